@@ -1,0 +1,66 @@
+#pragma once
+// The configuration stores:
+//  - the per-user store (the registry's place): ~/.config/Halvern/Corvanta.conf,
+//    groups named after the key path below "\Software\Halvern\Corvanta\"
+//    ("Pellor/ListGrid", "SelectGoods");
+//  - the machine store, read only: the system-scope Halvern/Corvanta.conf
+//    (its folder can be moved with PELLOR_MACHINE_CONFIG_DIR for tests);
+//  - ini files with profile semantics ("Corvanta.ini" beside the host executable).
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace pellor::settings {
+
+// Key path as the windows write it, "\Software\Halvern\Corvanta\Pellor\ListGrid"
+// or a section below it ("Pellor\ListGrid"), turned into the store's group.
+QString groupForKey(const QString &keyPath);
+
+class UserStore {
+public:
+    // section: below "\Software\Halvern\Corvanta\" (e.g. "SelectGoods", "Pellor\ListGrid")
+    static QString readString(const QString &section, const QString &name, const QString &def = {});
+    static bool writeString(const QString &section, const QString &name, const QString &value);
+    static QVariant read(const QString &section, const QString &name, const QVariant &def = {});
+    static bool write(const QString &section, const QString &name, const QVariant &value);
+    static bool contains(const QString &section, const QString &name);
+    static void removeSection(const QString &section);
+    static QString filePath();
+};
+
+class MachineStore {
+public:
+    // key: e.g. "Configuration\Login"; a missing or unreadable store gives def.
+    static QString readString(const QString &section, const QString &name, const QString &def = {});
+    static QString filePath();
+};
+
+// An ini file with the profile semantics the windows rely on: booleans written
+// "1"/"0" and read as integers (non-zero true); a missing key or an integer that
+// does not parse gives the default. Keys and sections keep their case in the
+// file and match without regard to case. Writes go to disk at once.
+class IniFile {
+public:
+    explicit IniFile(const QString &path);
+    QString path() const { return m_path; }
+    bool exists() const;
+
+    QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    int readInteger(const QString &section, const QString &key, int def = 0) const;
+    bool readBool(const QString &section, const QString &key, bool def = false) const;
+    double readFloat(const QString &section, const QString &key, double def = 0) const;
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    QStringList sectionKeys(const QString &section) const;
+
+    bool writeString(const QString &section, const QString &key, const QString &value);
+    bool writeInteger(const QString &section, const QString &key, int value);
+    bool writeBool(const QString &section, const QString &key, bool value);
+    bool writeFloat(const QString &section, const QString &key, double value);
+    bool eraseSection(const QString &section);
+
+private:
+    QString m_path;
+};
+
+} // namespace pellor::settings

@@ -1,0 +1,55 @@
+#pragma once
+// Every message box, file, folder and colour dialog of the module goes through
+// one service, so texts read exactly as designed and tests can answer them.
+//
+// Message boxes keep the Windows style numbers: buttons (low 4 bits)
+//   0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel
+// icon 16 stop/error, 32 question, 48 exclamation/warning, 64 information;
+// default button 0 first, 256 second, 512 third.  305 = 1 + 48 + 256.
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QWidget;
+
+namespace pellor::ui {
+
+// Results as Windows returns them.
+enum MsgResult { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
+
+namespace Style {
+constexpr int Ok = 0, OkCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5;
+constexpr int IconError = 16, IconQuestion = 32, IconWarning = 48, IconInformation = 64;
+constexpr int DefButton2 = 256, DefButton3 = 512;
+}
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    virtual int messageBox(QWidget *owner, const QString &text, const QString &caption, int style) = 0;
+    // Empty result: cancelled.
+    virtual QString openFileName(QWidget *owner, const QString &caption, const QString &dir,
+                                 const QString &filter) = 0;
+    virtual QStringList openFileNames(QWidget *owner, const QString &caption, const QString &dir,
+                                      const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *owner, const QString &caption, const QString &dir,
+                                 const QString &filter) = 0;
+    virtual QString folder(QWidget *owner, const QString &caption, const QString &dir) = 0;
+    // Invalid colour: cancelled.
+    virtual QColor colour(QWidget *owner, const QColor &initial) = 0;
+};
+
+// The process-wide service: the real Qt dialogs unless a test installed another.
+DialogService &dialogs();
+// Installs a service (the caller keeps ownership); nullptr restores the real one.
+void setDialogService(DialogService *service);
+
+// Shorthands used by the windows.
+int messageBox(QWidget *owner, const QString &text, const QString &caption, int style);
+inline void info(QWidget *owner, const QString &text, const QString &caption = QStringLiteral("提示"))
+{ messageBox(owner, text, caption, Style::Ok | Style::IconInformation); }
+inline void warning(QWidget *owner, const QString &text, const QString &caption = QStringLiteral("错误"))
+{ messageBox(owner, text, caption, Style::Ok | Style::IconWarning); }
+
+} // namespace pellor::ui

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds Pellor and starts the corvanta host on the embedded SQLite demo database.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh $(cat scripts/build-packages.txt) fonts-wqy-microhei fonts-noto-cjk
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j2
+DATA="${PELLOR_DEMO_DIR:-$HOME/.local/share/pellor-demo}"
+if [ ! -f "$DATA/trade.db" ]; then
+  mkdir -p "$DATA"
+  build/bin/corvanta --create-demo "$DATA"
+fi
+exec build/bin/corvanta --data "$DATA" "$@"
