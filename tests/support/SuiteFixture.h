@@ -4,8 +4,8 @@
 //
 //   void tst_x::deleteRefused_data() { SuiteFixture::addBackendColumn(); }
 //   void tst_x::deleteRefused() {
-//       PELLOR_SUITE_FIXTURE(f);                 // QSKIPs the PostgreSQL row when
-//                                               // PELLOR_TEST_PG is unset
+//       PELLOR_SUITE_FIXTURE(f);                 // QFETCHes "backend"; QSKIPs the
+//                                               // PostgreSQL row when PELLOR_TEST_PG is unset
 //       int u = f.addUser("张三");
 //       int p = f.addSheet("XJ-1", u, 3);        // a sheet with three lines
 //       ...
@@ -15,7 +15,7 @@
 // PostgreSQL: a fresh, uniquely named database on the PELLOR_TEST_PG server,
 // dropped when the fixture goes. Both are removed with the fixture.
 // The procedures are registered by the constructor.
-#include "platform/db/ConnectionString.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,7 +30,7 @@ namespace pellor::test {
 
 class SuiteFixture {
 public:
-    using Backend = pellor::db::Provider;
+    using Backend = pellor::test::Backend;
 
     explicit SuiteFixture(Backend backend = Backend::SQLite);
     ~SuiteFixture();
@@ -38,17 +38,15 @@ public:
     SuiteFixture &operator=(const SuiteFixture &) = delete;
 
     // False when PostgreSQL was asked for and PELLOR_TEST_PG is unset (skipReason()
-    // says so); every other failure to set up throws DbError.
+    // says so; the other helpers must not be used then); every other failure to set
+    // up throws DbError.
     bool isAvailable() const { return m_available; }
     QString skipReason() const { return m_skipReason; }
     Backend backend() const { return m_backend; }
 
-    // For data-driven tests: adds the QString column "backend" and the rows "sqlite"
-    // and "postgresql" to the current _data() table. Tests with more columns add the
-    // column themselves and use backendNames() for the rows.
-    static void addBackendColumn();
-    static QStringList backendNames() { return {QStringLiteral("sqlite"), QStringLiteral("postgresql")}; }
-    static Backend backendByName(const QString &name);   // "sqlite" / "postgresql"
+    // For data-driven tests: the column "backend" (pellor::test::Backend) with the rows
+    // "sqlite" and "postgresql" (TestDatabase::addBackendColumn).
+    static void addBackendColumn() { TestDatabase::addBackendColumn(); }
 
     // The window connection string of the "trade" database (what the host publishes
     // as line 4 of the shared map) and an open connection on it owned by the fixture.
@@ -58,10 +56,12 @@ public:
     pellor::db::Connection &openSecondConnection();
     // SQLite: the folder of trade.db; PostgreSQL: empty.
     QString folder() const;
+    // The underlying throw-away databases (connection strings per catalog).
+    TestDatabase &database();
 
-    // Creates the "master" catalog beside the trade database with SYSKEYROOM holding
-    // the given (already enciphered) administrator password. Returns its connection
-    // string. SQLite: <folder>/master.db.
+    // Gives the "master" catalog beside the trade database its SYSKEYROOM table with
+    // one row holding the given (already enciphered) administrator password.
+    // Returns the master connection string.
     QString addMaster(const QString &encipheredPassword);
 
     // Publishes the connection string as line 4 of the shared map under the given
@@ -125,7 +125,8 @@ private:
 // `name` as a SuiteFixture on that row's backend and QSKIPs when it is not available.
 // Tests without the column simply write `SuiteFixture f;` (SQLite).
 #define PELLOR_SUITE_FIXTURE(name)                                                        \
-    QFETCH(QString, backend);                                                             \
-    ::pellor::test::SuiteFixture name(::pellor::test::SuiteFixture::backendByName(backend)); \
+    QFETCH(::pellor::test::Backend, backend);                                             \
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);                                                \
+    ::pellor::test::SuiteFixture name(backend);                                           \
     if (!name.isAvailable())                                                              \
         QSKIP(qPrintable(name.skipReason()))
