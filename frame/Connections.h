@@ -1,0 +1,68 @@
+#pragma once
+// The module's ways to the database and its configuration stores.
+//
+//  - the window connection: line 4 (counting from 0) of the window's shared map,
+//    taken as the host wrote it;
+//  - the administrator connection string (login "sa" on catalog "trade"), built
+//    afresh for each deletion from the password kept enciphered in SYSKEYROOM of
+//    catalog "master", read through the bootstrap login;
+//  - the host's ini file "Corvanta.ini" and the per-user store.
+//
+// Machine-store values (read only, section "Configuration\Login"):
+//   "ServerName"          data source of the server connections (SQLite: the data folder)
+//   "Provider"            provider of the server connections, default "SQLite"
+//   "BootstrapPassword"   password of the bootstrap login "corvanta", default the
+//                         suite's installation value
+//   "CipherKey1", "CipherKey2"
+//                         the two key numbers handed to DecryptRSA, defaults the
+//                         cipher library's installation values
+// None of these is ever written to a log, a message or an exception text.
+#include <QString>
+#include <functional>
+
+namespace pellor::db {
+class Connection;
+}
+
+namespace pellor::frame {
+
+class TFileMap;
+
+// Index of the window connection string among the map's lines.
+constexpr int WindowConnectionLine = 4;
+
+// Line 4 of the map; fewer than five lines throws db::DbError
+// ("共享映射中没有连接字符串" with the index), so the window is not created.
+QString windowConnectionString(const TFileMap &map);
+// Closes the connection, sets its connection string to line 4 of the map and opens
+// it. Any failure is passed on (the window that called it is not created).
+void openWindowConnection(db::Connection &connection, const TFileMap &map);
+
+// "Configuration\Login" / "ServerName" of the machine store; empty on any failure.
+QString ReadServerName();
+// "Provider=<p>;Persist Security Info=False;Password=<pw>;Initial Catalog=trade;
+//  User ID=sa;Data Source=<server>". On any failure of the bootstrap (no server,
+// wrong login, no SYSKEYROOM row, decipher failure) the application is asked to
+// quit (see setQuitRequestHandler) and the error is rethrown with every secret
+// scrubbed from its text.
+QString AdministratorConnectionString();
+
+// What "ask the application to quit" does. The default posts QCoreApplication::quit
+// to the event loop; tests install a handler to observe it. An empty function
+// restores the default.
+void setQuitRequestHandler(std::function<void()> handler);
+
+// Folder of the host executable + "/Corvanta.ini". The folder can be moved with
+// setHostDirOverride() or the environment variable PELLOR_HOST_DIR (tests), so
+// nothing is ever written beside a real executable by a test.
+QString IniFilePath();
+void setHostDirOverride(const QString &folder);   // empty: no override
+
+// String settings of the per-user store below "\Software\Halvern\Corvanta\" + section.
+// ReadUserSetting gives "" when the key or value is missing or unreadable;
+// WriteUserSetting creates the key when missing and is true only when the value
+// reached the store.
+QString ReadUserSetting(const QString &section, const QString &name);
+bool WriteUserSetting(const QString &section, const QString &name, const QString &value);
+
+} // namespace pellor::frame
