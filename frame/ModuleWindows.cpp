@@ -1,0 +1,153 @@
+#include "frame/ModuleWindows.h"
+
+#include "platform/os/Messages.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+
+namespace pellor::frame {
+
+namespace {
+
+struct Registry {
+    EditorFactory editor;
+    ListFactory list;
+    std::map<CreationKind, CreationFactory> creation;
+    OptionsFactory options;
+
+    EditorWindow *editorRef = nullptr;
+    QPointer<QWidget> editorWidget;   // turns null when the editor is destroyed
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+const char *creationName(CreationKind kind)
+{
+    switch (kind) {
+    case CreationKind::Wizard: return "TfrPellor_New";
+    case CreationKind::Empty: return "TfrNewPellor";
+    case CreationKind::Copy: return "TfrPellor_Copy";
+    }
+    return "?";
+}
+
+[[noreturn]] void missing(const char *window)
+{
+    throw std::runtime_error(std::string("window not available in this build: ") + window);
+}
+
+} // namespace
+
+void ModuleWindows::setEditorFactory(EditorFactory f) { registry().editor = std::move(f); }
+void ModuleWindows::setListFactory(ListFactory f) { registry().list = std::move(f); }
+void ModuleWindows::setCreationFactory(CreationKind kind, CreationFactory f)
+{
+    registry().creation[kind] = std::move(f);
+}
+void ModuleWindows::setOptionsFactory(OptionsFactory f) { registry().options = std::move(f); }
+
+void ModuleWindows::clear()
+{
+    Registry &r = registry();
+    r.editor = nullptr;
+    r.list = nullptr;
+    r.creation.clear();
+    r.options = nullptr;
+    r.editorRef = nullptr;
+    r.editorWidget = nullptr;
+}
+
+bool ModuleWindows::hasEditor() { return bool(registry().editor); }
+bool ModuleWindows::hasList() { return bool(registry().list); }
+bool ModuleWindows::hasCreation(CreationKind kind)
+{
+    const auto it = registry().creation.find(kind);
+    return it != registry().creation.end() && it->second;
+}
+bool ModuleWindows::hasOptions() { return bool(registry().options); }
+
+EditorWindow *ModuleWindows::createEditor()
+{
+    if (!hasEditor())
+        missing("TfrPellor_Main");
+    EditorWindow *e = registry().editor();
+    if (!e || !e->widget())
+        missing("TfrPellor_Main");
+    return e;
+}
+
+std::unique_ptr<ListWindow> ModuleWindows::createList()
+{
+    if (!hasList())
+        missing("TfrPellorList");
+    auto w = registry().list();
+    if (!w)
+        missing("TfrPellorList");
+    return w;
+}
+
+std::unique_ptr<CreationDialog> ModuleWindows::createCreation(CreationKind kind)
+{
+    if (!hasCreation(kind))
+        missing(creationName(kind));
+    auto w = registry().creation[kind]();
+    if (!w)
+        missing(creationName(kind));
+    return w;
+}
+
+std::unique_ptr<OptionsWindow> ModuleWindows::createOptions()
+{
+    if (!hasOptions())
+        missing("TfrPellor_Option");
+    auto w = registry().options();
+    if (!w)
+        missing("TfrPellor_Option");
+    return w;
+}
+
+EditorWindow *editorInstance()
+{
+    Registry &r = registry();
+    if (r.editorRef && !r.editorWidget) {
+        // The widget went away without telling us: forget it rather than hand
+        // out a dangling pointer.
+        r.editorRef = nullptr;
+    }
+    return r.editorRef;
+}
+
+void setEditorReference(EditorWindow *editor)
+{
+    Registry &r = registry();
+    r.editorRef = editor;
+    r.editorWidget = editor ? editor->widget() : nullptr;
+}
+
+void clearEditorReference(QWidget *editorWidget)
+{
+    Registry &r = registry();
+    // QPointer is already null while the widget is being destroyed (QObject
+    // part gone), so compare the raw pointer as well through the stored one.
+    if (!r.editorRef)
+        return;
+    if (r.editorWidget == editorWidget || !r.editorWidget) {
+        r.editorRef = nullptr;
+        r.editorWidget = nullptr;
+    }
+}
+
+void registerModuleMessages()
+{
+    os::registerMessage(QString::fromLatin1(MsgEditorOpened));
+    os::registerMessage(QString::fromLatin1(MsgQuotationLoaded));
+    os::registerMessage(QString::fromLatin1(MsgEditorClosed));
+}
+
+} // namespace pellor::frame

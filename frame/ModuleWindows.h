@@ -1,0 +1,141 @@
+#pragma once
+// The seam between the exports and the windows they open.
+//
+// The exports (frame/Exports.h) never include a window of editor/ or creation/:
+// they ask this registry for a window through a small interface that names only
+// the operations they call. module/RegisterWindows.cpp fills the registry with
+// the real windows when libpellor.so is loaded; tests fill it with fakes.
+//
+// A window either implements its interface itself (multiple inheritance:
+// `class TfrPellor_Copy : public TfrmParent, public frame::CreationDialog`) or is
+// wrapped by a small adapter in module/RegisterWindows.cpp.
+//
+// Lifetimes:
+//  - Modal windows (list, wizard, empty and copy dialogs, options) are created by
+//    their factory, shown modally by the export and freed by it on every path:
+//    the factory returns a std::unique_ptr that owns the window (an adapter owns
+//    the window it wraps).
+//  - The editor is modeless and frees itself when it closes. Its factory returns
+//    a non-owning EditorWindow* that lives exactly as long as widget(): it is the
+//    widget itself or a QObject child of it. EditPellor stores it as the
+//    single-editor reference; the editor clears that reference when it closes
+//    (clearEditorReference). The reference also forgets a widget that was
+//    destroyed without clearing it, so a stale pointer is never handed out.
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace pellor::frame {
+
+// ---- the windows as the exports see them ----
+
+// The document editor (one per process).
+class EditorWindow {
+public:
+    virtual ~EditorWindow() = default;
+    // The top-level window (shown, raised, restored, painting frozen by the export).
+    virtual QWidget *widget() = 0;
+    // Called by EditPellor in this order each time it is asked to show a document.
+    virtual void setUser(int userId) = 0;
+    // May ask about unsaved changes first and then keep the shown document.
+    virtual void loadQuotation(int pellorId) = 0;
+};
+
+// The modal list of documents.
+class ListWindow {
+public:
+    virtual ~ListWindow() = default;
+    virtual void setUser(int userId) = 0;
+    // Shows the window modally; the modal result (1 = OK).
+    virtual int exec() = 0;
+    // Key (column Pellor) of the current row; read after exec() returned 1.
+    virtual int currentPellor() const = 0;
+};
+
+// The new-document wizard, the empty-document dialog and the copy dialog.
+class CreationDialog {
+public:
+    virtual ~CreationDialog() = default;
+    virtual void startUp(int userId) = 0;
+    // The copy dialog's source document; the other dialogs ignore it.
+    virtual void setSource(int pellorId) { (void)pellorId; }
+    // Shows the dialog modally; its modal result (not used by the exports).
+    virtual int exec() = 0;
+    // Key of the created document, 0 (or less) when nothing was created.
+    virtual int resultKey() const = 0;
+};
+
+// The module's options window.
+class OptionsWindow {
+public:
+    virtual ~OptionsWindow() = default;
+    virtual void startUp(int userId) = 0;
+    // Shows the window modally; its modal result (1 = OK).
+    virtual int exec() = 0;
+};
+
+// ---- the registry of factories ----
+
+using EditorFactory = std::function<EditorWindow *()>;
+using ListFactory = std::function<std::unique_ptr<ListWindow>()>;
+using CreationFactory = std::function<std::unique_ptr<CreationDialog>()>;
+using OptionsFactory = std::function<std::unique_ptr<OptionsWindow>()>;
+
+// Which creation dialog a factory makes.
+enum class CreationKind { Wizard, Empty, Copy };
+
+class ModuleWindows {
+public:
+    static void setEditorFactory(EditorFactory f);
+    static void setListFactory(ListFactory f);
+    static void setCreationFactory(CreationKind kind, CreationFactory f);
+    static void setWizardFactory(CreationFactory f) { setCreationFactory(CreationKind::Wizard, std::move(f)); }
+    static void setEmptyFactory(CreationFactory f) { setCreationFactory(CreationKind::Empty, std::move(f)); }
+    static void setCopyFactory(CreationFactory f) { setCreationFactory(CreationKind::Copy, std::move(f)); }
+    static void setOptionsFactory(OptionsFactory f);
+    // Drops every factory (tests) and the editor reference.
+    static void clear();
+
+    static bool hasEditor();
+    static bool hasList();
+    static bool hasCreation(CreationKind kind);
+    static bool hasOptions();
+
+    // Create a window through its factory. A missing factory, or a factory that
+    // returns nothing, throws std::runtime_error naming the window; whatever the
+    // factory throws (a failed connection, ...) passes through.
+    static EditorWindow *createEditor();
+    static std::unique_ptr<ListWindow> createList();
+    static std::unique_ptr<CreationDialog> createCreation(CreationKind kind);
+    static std::unique_ptr<OptionsWindow> createOptions();
+};
+
+// ---- the single-editor reference ----
+
+// The open editor, or nullptr when there is none (also after its widget was
+// destroyed without clearing the reference).
+EditorWindow *editorInstance();
+// Set by EditPellor when it creates the editor.
+void setEditorReference(EditorWindow *editor);
+// Called by the editor when it closes (and safe to call from its destructor):
+// clears the reference when it names this widget; another widget leaves it alone.
+void clearEditorReference(QWidget *editorWidget);
+
+// ---- the three registered window messages the editor posts to the host ----
+// (platform/os/Messages.h postToHost(name), both parameters 0)
+
+// At the end of the editor's creation.
+inline constexpr const char *MsgEditorOpened = "552DA4E5-4334-4D83-A6EE-AC70487821E6";
+// After each load, right after the caption is set.
+inline constexpr const char *MsgQuotationLoaded = "EA18DACD-3C56-4086-8720-9E5BFD9DE8B1";
+// When the editor closes.
+inline constexpr const char *MsgEditorClosed = "FB407F3D-3203-45E2-87E4-3617853A1911";
+
+// Registers the three names (done once when the module is loaded; the host
+// registers the same names to recognise them). Safe to call more than once.
+void registerModuleMessages();
+
+} // namespace pellor::frame
