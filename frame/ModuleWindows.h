@@ -8,7 +8,11 @@
 //
 // A window either implements its interface itself (multiple inheritance:
 // `class TfrPellor_Copy : public TfrmParent, public frame::CreationDialog`) or is
-// wrapped by a small adapter in module/RegisterWindows.cpp.
+// wrapped by a small adapter in module/RegisterWindows.cpp. The operation names
+// (showModal, resultKey, ...) are chosen so they clash with nothing of QDialog.
+// module/RegisterWindows.cpp registers a window as soon as its header exists;
+// a window that implements its interface itself needs nothing more than a
+// constructor callable with no argument or with a QWidget* owner (nullptr).
 //
 // Lifetimes:
 //  - Modal windows (list, wizard, empty and copy dialogs, options) are created by
@@ -49,9 +53,9 @@ class ListWindow {
 public:
     virtual ~ListWindow() = default;
     virtual void setUser(int userId) = 0;
-    // Shows the window modally; the modal result (1 = OK).
-    virtual int exec() = 0;
-    // Key (column Pellor) of the current row; read after exec() returned 1.
+    // Shows the window modally (QDialog::exec); the modal result (1 = OK).
+    virtual int showModal() = 0;
+    // Key (column Pellor) of the current row; read after showModal() returned 1.
     virtual int currentPellor() const = 0;
 };
 
@@ -62,8 +66,9 @@ public:
     virtual void startUp(int userId) = 0;
     // The copy dialog's source document; the other dialogs ignore it.
     virtual void setSource(int pellorId) { (void)pellorId; }
-    // Shows the dialog modally; its modal result (not used by the exports).
-    virtual int exec() = 0;
+    // Shows the dialog modally (QDialog::exec); its modal result (not used by
+    // the exports).
+    virtual int showModal() = 0;
     // Key of the created document, 0 (or less) when nothing was created.
     virtual int resultKey() const = 0;
 };
@@ -73,8 +78,8 @@ class OptionsWindow {
 public:
     virtual ~OptionsWindow() = default;
     virtual void startUp(int userId) = 0;
-    // Shows the window modally; its modal result (1 = OK).
-    virtual int exec() = 0;
+    // Shows the window modally (QDialog::exec); its modal result (1 = OK).
+    virtual int showModal() = 0;
 };
 
 // ---- the registry of factories ----
