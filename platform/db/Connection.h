@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVector>
 #include <QVariant>
 
 namespace pellor::db {
@@ -13,11 +15,14 @@ class Connection : public QObject {
     Q_OBJECT
 public:
     explicit Connection(QObject *parent = nullptr);
+    // Sets the connection string (does not open).
+    explicit Connection(const QString &connectionString, QObject *parent = nullptr);
     ~Connection() override;
 
     void setConnectionString(const QString &text);
     QString connectionString() const { return m_connectionString; }
     Provider provider() const;
+    ConnectionString parsedConnectionString() const;  // throws DbError when malformed
 
     // Opens the database. A missing SQLite file is an error naming the file
     // (a window never creates an empty database by accident) unless
@@ -27,35 +32,66 @@ public:
     bool isOpen() const;
     void setCreateIfMissing(bool create) { m_createIfMissing = create; }
 
+    // SQLite takes the write lock at begin (BEGIN IMMEDIATE), so two workstations
+    // saving at once wait for each other (busy timeout 5 s) instead of failing late.
+    // Nested transactions are not supported (DbError).
     void beginTrans();
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const { return m_inTransaction; }
 
-    // The error list of the last failure (cleared by the next statement that succeeds
-    // in being prepared). Each failure also throws DbError carrying a copy.
+    // The error list of the last failure (cleared when the next statement starts).
+    // Each failure also throws DbError carrying a copy.
     const QList<ErrorItem> &errors() const { return m_errors; }
     void clearErrors() { m_errors.clear(); }
 
-    // Runs one statement with bound ":Name" parameters; returns rows affected.
+    // Runs one statement with bound ":Name" parameters (names case-insensitive; every
+    // name used must be in params, else DbError); returns rows affected.
+    // Dates and times are bound as text "yyyy-MM-dd hh:mm:ss[.zzz]" on both backends.
     int execute(const QString &sql, const QVariantMap &params = {});
     // First column of the first row, or an invalid QVariant when there is none.
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
+    // Every row of a query, values by column index (small look-ups; windows use DataSet).
+    QVector<QVariantList> selectRows(const QString &sql, const QVariantMap &params = {});
     // Key of the row just inserted into a table with an identity column.
     qint64 lastInsertId(const QString &table, const QString &keyColumn);
+    // True when the table exists (case-insensitive name).
+    bool tableExists(const QString &table);
 
     // Platform internals (DataSet, StoredProc, the dialect helper).
     QSqlDatabase database() const;
     // Records the failure of a Qt SQL call in the error list and throws DbError.
     [[noreturn]] void fail(const QString &context, const QSqlError &error);
     void recordError(const QString &context, const QSqlError &error);
+    // A prepared statement for positional-'?' SQL, kept per SQL text for reuse.
+    QSqlQuery &cachedQuery(const QString &positionalSql);
+    // Column facts of a table, read once per connection (see TableInfo).
+    struct ColumnInfo {
+        QString name;           // as the catalog spells it
+        QString declaredType;   // lower-case, as declared
+        bool primaryKey = false;
+        bool identity = false;  // filled by the database when left out of an INSERT
+    };
+    struct TableInfo {
+        QString name;           // as the catalog spells it; empty when no such table
+        QVector<ColumnInfo> columns;
+        QStringList primaryKey() const;
+        int indexOf(const QString &column) const;   // case-insensitive, -1 when absent
+    };
+    const TableInfo &tableInfo(const QString &table);
+    // The value type a declared column type reads as (SQLite hands out texts and
+    // integers for dates, floats and bits; the declared type says what they are).
+    static QMetaType typeOfDeclared(const QString &declaredType, Provider p);
 
 private:
+    struct Private;
+    Private *p() const;
     QString m_connectionString;
     QString m_name;
     bool m_createIfMissing = false;
     bool m_inTransaction = false;
     QList<ErrorItem> m_errors;
+    mutable Private *m_p = nullptr;
 };
 
 } // namespace pellor::db

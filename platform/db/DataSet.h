@@ -2,22 +2,34 @@
 // DataSet: a query with a static client-held cursor, the module's TADOQuery.
 //
 // Order of events:
-//   open:    beforeOpen? (none) -> rows fetched -> state Browse -> stateChanged -> afterScroll
-//   scroll:  afterScroll (after the current record changed)
-//   edit:    state Edit -> stateChanged
-//   append/insert: new empty record at end / before current -> state Insert
+//   open:    (an open dataset is closed first) -> rows fetched -> state Browse
+//            -> stateChanged -> afterOpen -> afterScroll
+//            a failing statement leaves the dataset Inactive and throws DbError
+//   scroll:  a pending edit is posted first (post's events) -> afterScroll (after the
+//            current record changed; no event when the cursor did not move)
+//   edit:    beforeEdit -> state Edit -> stateChanged (no-op when already editing)
+//   append/insert: a pending edit is posted first -> beforeInsert
+//            -> new empty record at end / before current -> state Insert
 //            -> newRecord (defaults may be set here, does not mark a change)
-//            -> stateChanged
+//            -> stateChanged -> afterScroll
 //   setValue: fieldChanged(field) after the value is stored
 //   post:    beforePost (may throw Abort or anything: nothing changes, state stays)
 //            -> write (optimistic: the row now; batch: kept in the client)
 //            -> state Browse -> stateChanged -> afterPost
 //            a failing write leaves the record in Edit/Insert and rethrows
+//            (no-op when not editing)
 //   cancel:  beforeCancel -> record restored -> state Browse -> stateChanged -> afterScroll
-//   remove:  beforeDelete -> removed (optimistic: DELETE now; batch: kept) -> afterDelete -> afterScroll
+//            (no-op when not editing)
+//   remove:  in Insert state it is cancel(); otherwise beforeDelete -> the edit dropped
+//            -> removed (optimistic: DELETE now; batch: kept) -> state Browse (and
+//            stateChanged when it was Edit) -> afterDelete -> afterScroll
 //   close:   beforeClose -> rows dropped (pending batch changes too) -> state Inactive -> stateChanged
+// Abort thrown by a before-handler propagates to the caller unchanged (the action
+// layer ignores it silently); the dataset is left as it was.
 // While disableControls() is in effect views are not told of changes (the handlers
 // above still run); enableControls() tells them once that everything changed.
+// Cursor rules follow the usual loop idiom: first() sets bof, next() on the last record
+// sets eof without moving, last() sets eof, prior() on the first record sets bof.
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
 
@@ -69,6 +81,9 @@ public:
     bool isActive() const { return m_state != DataSetState::Inactive; }
     DataSetState state() const { return m_state; }
     bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
+    // A value of the record being edited was set since edit/append/insert (values set
+    // by the newRecord handler do not count).
+    bool isModified() const;
 
     int recordCount() const;    // visible records (client filter applied)
     int recNo() const;          // 0-based position among visible records, -1 when empty
@@ -101,8 +116,15 @@ public:
     void remove();
 
     // ---- batch (BatchOptimistic) ----
+    // Change status of a visible record, for grids and tests.
+    enum class RecordStatus { Unchanged, Modified, Inserted, Deleted };
+    RecordStatus recordStatus(int row) const;
     bool hasPendingUpdates() const;
-    void updateBatch();         // writes inserts, updates, deletes; on failure nothing is marked written
+    // Writes the inserts, then the updates, then the deletes; inside the connection's
+    // transaction when one is open, else in one of its own. On failure nothing is
+    // marked written (a retry writes everything again) and DbError/ConflictError is
+    // thrown. A pending edit is posted first.
+    void updateBatch();
     void cancelBatch();         // drops every pending change, records back as read
 
     // ---- positions ----
@@ -115,15 +137,20 @@ public:
     bool locate(const QStringList &fields, const QVariantList &values, bool caseInsensitive = false);
 
     // ---- client filter: the ADO subset ----
-    //   Field like 'AB%' | Field = 'x' | Field <> 5 | Field > n ... , and, or, ( )
-    // Text compare is case-insensitive as on the server. Malformed text throws
-    // FilterError and leaves the previous filter in effect.
+    //   Field like 'AB%' ('%' any run, '_' one character), Field = 'x', Field <> 5,
+    //   <, >, <=, >=, Field = null, Field <> null, and, or, not, ( ), numbers,
+    //   'text' ('' inside for a quote), #yyyy-mm-dd# dates; [Field Name] for odd names.
+    // Text compare is case-insensitive as on the server. The text is compiled once;
+    // malformed text (or an unknown field) throws FilterError and leaves the previous
+    // filter in effect. The filter applies while isFiltered() (setFiltered(true)); the
+    // cursor stays on its record when that remains visible, else goes to the first.
     void setFilter(const QString &text);
     QString filter() const { return m_filterText; }
     void setFiltered(bool on);
     bool isFiltered() const { return m_filtered; }
 
-    // ---- client sort (grids); empty clears. Stable, several keys. ----
+    // ---- client sort (grids); empty clears. Stable, several keys; nulls first; text
+    // case-insensitive. Records appended afterwards stay where they were put. ----
     struct SortKey { QString field; bool ascending = true; };
     void setSort(const QList<SortKey> &keys);
     QList<SortKey> sort() const { return m_sort; }
@@ -140,8 +167,13 @@ public:
     std::function<void(Field &)> onFieldChange;
 
 signals:
-    // For views (suppressed while controls are disabled).
+    // For views (suppressed while controls are disabled). Each change is announced
+    // before it happens (the *About* signals) and reported after, as Qt models need.
+    void layoutAboutToReset();
     void layoutReset();                 // rows or columns replaced (open, close, filter, sort)
+    void rowAboutToBeInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void allRowsChanged();              // values changed while controls were disabled
     void rowChanged(int row);           // values of one visible row changed
     void rowInserted(int row);
     void rowRemoved(int row);

@@ -21,7 +21,9 @@ public:
     // The value of the dataset's current record (pending edits included).
     QVariant value() const;
     // Sets the value in the current record; the dataset must be in edit or insert
-    // state (else DbError). Runs the field-change handler.
+    // state (else DbError). The value is converted to the field's type (a text that is
+    // no number for a numeric field is a DbError; an empty text is null).
+    // Runs the field-change handler.
     void setValue(const QVariant &v);
     void clear() { setValue(QVariant()); }
     bool isNull() const;
@@ -39,9 +41,12 @@ public:
     void setDisplayFormat(const QString &format) { m_displayFormat = format; }
     QString displayFormat() const { return m_displayFormat; }
     QString displayText() const;
+    // The display text of any value of this field (grids format rows not current).
+    QString displayTextFor(const QVariant &v) const;
     static QString formatNumber(double value, const QString &mask);
     static QString formatDate(const QDateTime &value, const QString &format);
 
+    // Read-only is for views and data controls: code may still set the value.
     void setReadOnly(bool ro) { m_readOnly = ro; }
     bool isReadOnly() const { return m_readOnly; }
     void setDisplayLabel(const QString &l) { m_label = l; }
