@@ -2,7 +2,9 @@
 
 #include "platform/os/Messages.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include <map>
@@ -143,11 +145,65 @@ void clearEditorReference(QWidget *editorWidget)
     }
 }
 
+namespace {
+
+constexpr const char *HostWindowProperty = "pellorHostMainWindow";
+constexpr const char *MessageTypesProperty = "pellorMessageTypes";
+
+QStringList moduleMessageNames()
+{
+    return {QString::fromLatin1(MsgEditorOpened), QString::fromLatin1(MsgQuotationLoaded),
+            QString::fromLatin1(MsgEditorClosed)};
+}
+
+} // namespace
+
 void registerModuleMessages()
 {
-    os::registerMessage(QString::fromLatin1(MsgEditorOpened));
-    os::registerMessage(QString::fromLatin1(MsgQuotationLoaded));
-    os::registerMessage(QString::fromLatin1(MsgEditorClosed));
+    QCoreApplication *app = QCoreApplication::instance();
+    // name -> the types every copy of the layer got for it
+    QVariantMap known = app ? app->property(MessageTypesProperty).toMap() : QVariantMap();
+    for (const QString &name : moduleMessageNames()) {
+        const int type = os::registerMessage(name);
+        QVariantList types = known.value(name).toList();
+        if (type != QEvent::None && !types.contains(type))
+            types.append(type);
+        known.insert(name, types);
+    }
+    if (app)
+        app->setProperty(MessageTypesProperty, known);
+}
+
+void publishHostMainWindow(QObject *window)
+{
+    os::setHostMainWindow(window);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->setProperty(HostWindowProperty, QVariant::fromValue(QPointer<QObject>(window)));
+}
+
+void adoptHostMainWindow()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const QVariant v = app->property(HostWindowProperty);
+    if (!v.isValid())
+        return;   // the host designated none this way: keep what this copy knows
+    os::setHostMainWindow(v.value<QPointer<QObject>>().data());
+}
+
+QString registeredMessageName(const QEvent *event)
+{
+    if (!event)
+        return {};
+    const int type = event->type();
+    QCoreApplication *app = QCoreApplication::instance();
+    const QVariantMap known = app ? app->property(MessageTypesProperty).toMap() : QVariantMap();
+    for (const QString &name : moduleMessageNames()) {
+        if (os::registerMessage(name) == type || known.value(name).toList().contains(type))
+            return name;
+    }
+    return {};
 }
 
 } // namespace pellor::frame

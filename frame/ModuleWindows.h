@@ -25,11 +25,13 @@
 //    single-editor reference; the editor clears that reference when it closes
 //    (clearEditorReference). The reference also forgets a widget that was
 //    destroyed without clearing it, so a stale pointer is never handed out.
+#include <QEvent>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class QObject;
 class QWidget;
 
 namespace pellor::frame {
@@ -142,5 +144,21 @@ inline constexpr const char *MsgEditorClosed = "FB407F3D-3203-45E2-87E4-3617853A
 // Registers the three names (done once when the module is loaded; the host
 // registers the same names to recognise them). Safe to call more than once.
 void registerModuleMessages();
+
+// The host program and libpellor.so each carry their own copy of the static
+// platform layer, so neither the host's designation of its main window
+// (os::setHostMainWindow) nor the event types registered by name are seen across
+// the library boundary by themselves. Both are therefore also kept on the
+// application object, which host and module share:
+//  - the host designates its main window with publishHostMainWindow();
+//  - every entry point of the module calls adoptHostMainWindow() first, so the
+//    editor's postToHost() reaches that window;
+//  - registerModuleMessages() records the event types it got, so the host can
+//    tell the module's messages apart with registeredMessageName().
+void publishHostMainWindow(QObject *window);
+void adoptHostMainWindow();
+// The name of one of the three messages when `event` is one (as registered by
+// this copy or by any other copy in the process); empty otherwise.
+QString registeredMessageName(const QEvent *event);
 
 } // namespace pellor::frame
