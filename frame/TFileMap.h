@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -39,7 +40,6 @@
 #include <stdexcept>
 
 class QTimer;
-class QWidget;
 
 namespace pellor::os {
 class SharedMemory;

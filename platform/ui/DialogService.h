@@ -6,7 +6,13 @@
 //   0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel
 // icon 16 stop/error, 32 question, 48 exclamation/warning, 64 information;
 // default button 0 first, 256 second, 512 third.  305 = 1 + 48 + 256.
+// Other bits (modality, topmost) are accepted and have no effect. An unknown
+// button number shows OK alone.
+//
+// File dialog filters may be given in Qt's form ("Excel (*.xls *.xlsx);;所有文件 (*)")
+// or in the pair form of the original windows ("Excel文件|*.xls;*.xlsx|所有文件|*.*").
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -38,6 +44,35 @@ public:
     virtual QString folder(QWidget *owner, const QString &caption, const QString &dir) = 0;
     // Invalid colour: cancelled.
     virtual QColor colour(QWidget *owner, const QColor &initial) = 0;
+};
+
+// What a style number shows: the buttons in order (as results), the one that is
+// the default, the one Esc or the close box answers (0: the box cannot be closed
+// that way, as with Yes/No), and the icon (0, 16, 32, 48 or 64).
+struct MessageBoxLayout {
+    QList<int> buttons;
+    int defaultButton = IdOk;
+    int escapeButton = IdOk;
+    int icon = 0;
+};
+MessageBoxLayout layoutForStyle(int style);
+// The caption of a button as the module's boxes show it ("确定", "取消", "是(&Y)" ...).
+QString buttonText(int result);
+// A filter in either form turned into Qt's form.
+QString toQtFilter(const QString &filter);
+
+// The real service on QMessageBox, QFileDialog and QColorDialog.
+class QtDialogService : public DialogService {
+public:
+    int messageBox(QWidget *owner, const QString &text, const QString &caption, int style) override;
+    QString openFileName(QWidget *owner, const QString &caption, const QString &dir,
+                         const QString &filter) override;
+    QStringList openFileNames(QWidget *owner, const QString &caption, const QString &dir,
+                              const QString &filter) override;
+    QString saveFileName(QWidget *owner, const QString &caption, const QString &dir,
+                         const QString &filter) override;
+    QString folder(QWidget *owner, const QString &caption, const QString &dir) override;
+    QColor colour(QWidget *owner, const QColor &initial) override;
 };
 
 // The process-wide service: the real Qt dialogs unless a test installed another.

@@ -1,0 +1,179 @@
+#include "frame/Connections.h"
+
+#include "frame/HostLibs.h"
+#include "frame/TFileMap.h"
+#include "hostlibs/cifrex/Cipher.h"
+#include "platform/db/Connection.h"
+#include "platform/settings/Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+
+namespace pellor::frame {
+
+namespace {
+
+const QString kLoginSection = QStringLiteral("Configuration\\Login");
+const QString kUserRoot = QStringLiteral("\\Software\\Halvern\\Corvanta\\");
+
+QMutex g_mutex;
+std::function<void()> g_quitHandler;
+QString g_hostDirOverride;
+
+void requestQuit()
+{
+    std::function<void()> handler;
+    {
+        QMutexLocker lock(&g_mutex);
+        handler = g_quitHandler;
+    }
+    if (handler) {
+        handler();
+        return;
+    }
+    // A request, as the application object's terminate was: the loop ends when it
+    // next runs, after the caller has seen the error.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+quint32 keyNumber(const QString &name, quint32 def)
+{
+    const qint64 v = settings::MachineStore::readInteger(kLoginSection, name, def);
+    if (v < 0 || v > qint64(std::numeric_limits<quint32>::max())) {
+        qWarning("machine setting %s is not a 32-bit key number; the default is used", qPrintable(name));
+        return def;
+    }
+    return quint32(v);
+}
+
+QString scrub(QString text, const QStringList &secrets)
+{
+    for (const QString &s : secrets) {
+        if (!s.isEmpty())
+            text.replace(s, QStringLiteral("***"));
+    }
+    return text;
+}
+
+// The same error with every secret taken out of its texts.
+db::DbError scrubbed(const db::DbError &e, const QStringList &secrets)
+{
+    QList<db::ErrorItem> items = e.errors();
+    for (db::ErrorItem &item : items) {
+        item.source = scrub(item.source, secrets);
+        item.description = scrub(item.description, secrets);
+        item.helpFile = scrub(item.helpFile, secrets);
+        item.sqlState = scrub(item.sqlState, secrets);
+        item.nativeError = scrub(item.nativeError, secrets);
+    }
+    return db::DbError(scrub(e.message(), secrets), items);
+}
+
+QString bootstrapConnectionString(const QString &provider, const QString &server, const QString &password)
+{
+    return QStringLiteral("Provider=") + provider
+           + QStringLiteral("; Persist Security Info=True; User ID=corvanta;  Initial Catalog=master;  Data Source=")
+           + server + QStringLiteral("; ") + QStringLiteral(" Password=") + password;
+}
+
+} // namespace
+
+QString windowConnectionString(const TFileMap &map)
+{
+    const QStringList &lines = map.MapStrings();
+    if (lines.size() <= WindowConnectionLine)
+        throw db::DbError(QStringLiteral("共享映射中没有连接字符串：列表索引越界 (%1)").arg(WindowConnectionLine));
+    return lines.at(WindowConnectionLine);
+}
+
+void openWindowConnection(db::Connection &connection, const TFileMap &map)
+{
+    connection.close();
+    connection.setConnectionString(windowConnectionString(map));
+    connection.open();
+}
+
+QString ReadServerName()
+{
+    return settings::MachineStore::readString(kLoginSection, QStringLiteral("ServerName"));
+}
+
+QString AdministratorConnectionString()
+{
+    const QString server = ReadServerName();
+    const QString provider =
+        settings::MachineStore::readString(kLoginSection, QStringLiteral("Provider"), QStringLiteral("SQLite"));
+    const QString bootstrapPassword = settings::MachineStore::readString(
+        kLoginSection, QStringLiteral("BootstrapPassword"), QStringLiteral("tkw&lumbrade"));
+    const quint32 keyA = keyNumber(QStringLiteral("CipherKey1"), cifrex::kDefaultModulus);
+    const quint32 keyB = keyNumber(QStringLiteral("CipherKey2"), cifrex::kDefaultPrivateExponent);
+
+    QString enciphered;
+    QString password;
+    try {
+        db::Connection bootstrap;   // released on every path with this scope
+        bootstrap.setConnectionString(bootstrapConnectionString(provider, server, bootstrapPassword));
+        bootstrap.open();
+        const QVariant value = bootstrap.scalar(QStringLiteral("SELECT SAPASSWORD FROM SYSKEYROOM LIMIT 1"));
+        if (!value.isValid())
+            throw db::DbError(QStringLiteral("SYSKEYROOM 中没有管理员密码"));
+        enciphered = value.toString();
+        if (!hostLibs().DecryptRSA(password, keyA, keyB, enciphered))
+            throw db::DbError(QStringLiteral("管理员密码无法解密"));
+    } catch (const db::DbError &e) {
+        requestQuit();
+        throw scrubbed(e, {bootstrapPassword, enciphered, password});
+    } catch (...) {
+        requestQuit();
+        throw;
+    }
+    return QStringLiteral("Provider=") + provider + QStringLiteral(";Persist Security Info=False")
+           + QStringLiteral(";Password=") + password + QStringLiteral(";Initial Catalog=trade")
+           + QStringLiteral(";User ID=sa") + QStringLiteral(";Data Source=") + server;
+}
+
+void setQuitRequestHandler(std::function<void()> handler)
+{
+    QMutexLocker lock(&g_mutex);
+    g_quitHandler = std::move(handler);
+}
+
+QString IniFilePath()
+{
+    QString dir;
+    {
+        QMutexLocker lock(&g_mutex);
+        dir = g_hostDirOverride;
+    }
+    if (dir.isEmpty())
+        dir = qEnvironmentVariable("PELLOR_HOST_DIR");
+    if (dir.isEmpty()) {
+        dir = QCoreApplication::instance()
+                  ? QCoreApplication::applicationDirPath()
+                  : QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+    }
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    return dir + QStringLiteral("/Corvanta.ini");
+}
+
+void setHostDirOverride(const QString &folder)
+{
+    QMutexLocker lock(&g_mutex);
+    g_hostDirOverride = folder;
+}
+
+QString ReadUserSetting(const QString &section, const QString &name)
+{
+    return settings::UserStore::readString(kUserRoot + section, name);
+}
+
+bool WriteUserSetting(const QString &section, const QString &name, const QString &value)
+{
+    return settings::UserStore::writeString(kUserRoot + section, name, value);
+}
+
+} // namespace pellor::frame

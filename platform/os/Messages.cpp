@@ -1,0 +1,69 @@
+#include "platform/os/Messages.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+#include <QWidget>
+
+namespace pellor::os {
+
+namespace {
+QMutex g_mutex;
+QHash<QString, int> g_types;     // key: the name in lower case (names match without regard to case)
+QPointer<QObject> g_hostMainWindow;
+}
+
+QEvent::Type registerMessage(const QString &name)
+{
+    QMutexLocker lock(&g_mutex);
+    const QString key = name.toLower();
+    auto it = g_types.constFind(key);
+    if (it != g_types.constEnd())
+        return QEvent::Type(*it);
+    const int type = QEvent::registerEventType();
+    if (type < 0)
+        return QEvent::None;   // the process ran out of event types
+    g_types.insert(key, type);
+    return QEvent::Type(type);
+}
+
+void setHostMainWindow(QObject *window)
+{
+    QMutexLocker lock(&g_mutex);
+    g_hostMainWindow = window;
+}
+
+QObject *hostMainWindow()
+{
+    QMutexLocker lock(&g_mutex);
+    return g_hostMainWindow.data();
+}
+
+void postToHost(const QString &name, qintptr wParam, qintptr lParam)
+{
+    QObject *host = hostMainWindow();
+    const QEvent::Type type = registerMessage(name);
+    if (!host || type == QEvent::None)
+        return;
+    QCoreApplication::postEvent(host, new RegisteredMessageEvent(type, name, wParam, lParam));
+}
+
+void broadcast(const QString &name, qintptr wParam, qintptr lParam)
+{
+    const QEvent::Type type = registerMessage(name);
+    if (type == QEvent::None || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    // A receiver may close windows while it handles the message.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        windows.append(w);
+    for (const QPointer<QWidget> &w : windows) {
+        if (!w)
+            continue;
+        RegisteredMessageEvent event(type, name, wParam, lParam);
+        QCoreApplication::sendEvent(w, &event);
+    }
+}
+
+} // namespace pellor::os
