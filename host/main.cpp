@@ -1,0 +1,125 @@
+// corvanta: a small host of the Pellor module.
+//
+//   corvanta --create-demo DIR        writes DIR/trade.db, DIR/master.db with the
+//                                     demo data and the machine store, then exits
+//   corvanta [--data DIR] [--user N]  starts the host on that data (without
+//                                     --user it asks who logs in)
+#include "host/DemoSetup.h"
+#include "host/HostWindow.h"
+#include "host/LoginDialog.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/DialogService.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace pellor;
+
+namespace {
+
+QString defaultDataDir()
+{
+    return QDir::home().filePath(QStringLiteral(".local/share/pellor-demo"));
+}
+
+void fail(const QString &text)
+{
+    QTextStream(stderr) << "corvanta: " << text << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvern"));
+    QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Corvanta host of the Pellor module"));
+    parser.addHelpOption();
+    const QCommandLineOption createDemo(QStringLiteral("create-demo"),
+                                        QStringLiteral("Write the demo databases into <dir> and exit."),
+                                        QStringLiteral("dir"));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Data folder (trade.db, master.db)."),
+                                  QStringLiteral("dir"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Log in as user <n> of Users."),
+                                  QStringLiteral("n"));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Save a picture of the main window to <png> and exit."),
+                                        QStringLiteral("png"));
+    parser.addOptions({createDemo, data, user, screenshot});
+    parser.process(app);
+
+    if (parser.isSet(createDemo)) {
+        QString summary, error;
+        if (!createDemoData(parser.value(createDemo), &summary, &error)) {
+            fail(error);
+            return 1;
+        }
+        QTextStream(stdout) << summary << Qt::endl;
+        return 0;
+    }
+
+    const QString dataDir = QFileInfo(parser.isSet(data) ? parser.value(data) : defaultDataDir())
+                                .absoluteFilePath();
+    if (!QFileInfo::exists(QDir(dataDir).filePath(QStringLiteral("trade.db")))) {
+        const QString text = QStringLiteral("数据目录 %1 中没有 trade.db。\n请先运行：corvanta --create-demo %1")
+                                 .arg(dataDir);
+        fail(text);
+        ui::messageBox(nullptr, text, QStringLiteral("Corvanta"), ui::Style::Ok | ui::Style::IconError);
+        return 1;
+    }
+    useMachineStoreOf(dataDir);
+
+    host::HostWindow window(dataDir);
+    QString error;
+    if (!window.publishMap(&error)) {
+        fail(error);
+        ui::messageBox(nullptr, error, QStringLiteral("Corvanta"), ui::Style::Ok | ui::Style::IconError);
+        return 1;
+    }
+    if (!window.loadModule(QCoreApplication::applicationDirPath(), &error)) {
+        // The host still starts, so the failure can be read; the commands stay off.
+        window.log(error);
+        ui::messageBox(nullptr, error, QStringLiteral("Corvanta"), ui::Style::Ok | ui::Style::IconError);
+    }
+
+    if (parser.isSet(user)) {
+        bool ok = false;
+        const int id = parser.value(user).toInt(&ok);
+        QList<host::HostUser> users;
+        try {
+            users = host::readUsers(window.connectionString());
+        } catch (const db::DbError &e) {
+            fail(e.message());
+            return 1;
+        }
+        auto it = std::find_if(users.begin(), users.end(), [&](const host::HostUser &u) { return u.id == id; });
+        if (!ok || it == users.end()) {
+            fail(QStringLiteral("用户 %1 不存在").arg(parser.value(user)));
+            return 1;
+        }
+        window.setUser(*it);
+    } else if (!window.chooseUser()) {
+        return 0;
+    }
+
+    window.show();
+    if (parser.isSet(screenshot)) {
+        const QString file = parser.value(screenshot);
+        QTimer::singleShot(300, &window, [&window, file] {
+            const bool saved = window.grab().save(file, "PNG");
+            if (!saved)
+                fail(QStringLiteral("无法保存 %1").arg(file));
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
+    return app.exec();
+}
