@@ -31,6 +31,12 @@ void createSchema(db::Connection &c);
 // Creates SYSKEYROOM on an open, empty "master" database.
 void createMasterSchema(db::Connection &c);
 
+// Tables whose key is an identity column.
+QStringList identityTables(db::Provider p);
+// After rows were inserted with explicit keys: PostgreSQL's identity counters are
+// moved past the highest key (SQLite keeps its counters by itself).
+void syncIdentityKeys(db::Connection &c);
+
 enum class Existing { Fail, Replace };
 
 // SQLite: creates <folder> when needed and <folder>/trade.db and <folder>/master.db

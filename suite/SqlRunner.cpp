@@ -1,0 +1,80 @@
+#include "suite/SqlRunner.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace pellor::suite::detail {
+
+Query::Query(db::Connection &c, const QString &sql)
+    : m_c(c), m_q(c.database()), m_sql(sql)
+{
+    const db::detail::PositionalSql p = db::detail::toPositional(sql);
+    m_names = p.names;
+    m_q.setForwardOnly(true);
+    if (!m_q.prepare(p.sql))
+        m_c.fail(sql, m_q.lastError());
+}
+
+Query &Query::bind(const QString &name, const QVariant &value)
+{
+    m_values.insert(name.toLower(), value);
+    return *this;
+}
+
+Query &Query::bind(const QVariantMap &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        bind(it.key(), it.value());
+    return *this;
+}
+
+Query &Query::exec()
+{
+    for (int i = 0; i < m_names.size(); ++i) {
+        const auto it = m_values.constFind(m_names.at(i));
+        m_q.bindValue(i, it == m_values.constEnd() ? QVariant() : db::detail::bindable(*it));
+    }
+    if (!m_q.exec())
+        m_c.fail(m_sql, m_q.lastError());
+    return *this;
+}
+
+QVariant Query::value(const QString &name) const
+{
+    const int i = m_q.record().indexOf(name);
+    return i < 0 ? QVariant() : m_q.value(i);
+}
+
+QStringList Query::columns() const
+{
+    QStringList out;
+    const QSqlRecord r = m_q.record();
+    for (int i = 0; i < r.count(); ++i)
+        out << r.fieldName(i);
+    return out;
+}
+
+void runDdl(db::Connection &c, const QString &sql)
+{
+    QSqlQuery q(c.database());
+    if (!q.exec(sql))
+        c.fail(sql, q.lastError());
+}
+
+QVariant scalar(db::Connection &c, const QString &sql, const QVariantMap &params)
+{
+    Query q(c, sql);
+    q.bind(params).exec();
+    return q.next() ? q.value(0) : QVariant();
+}
+
+int execute(db::Connection &c, const QString &sql, const QVariantMap &params)
+{
+    Query q(c, sql);
+    return q.bind(params).exec().rowsAffected();
+}
+
+} // namespace pellor::suite::detail
