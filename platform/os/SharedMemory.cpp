@@ -144,15 +144,20 @@ constexpr std::uint32_t kMutexMagic = 0x504D5831; // "PMX1"
 
 QString shmName(const QString &kind, const QString &name)
 {
-    QByteArray readable = "/pellor." + escapeName(kind) + '.' + escapeName(sessionKey()) + '.'
-                          + escapeName(name);
+    const QByteArray prefix = "/pellor." + escapeName(kind) + '.';
+    const QByteArray session = escapeName(sessionKey());
+    const QByteArray readable = prefix + session + '.' + escapeName(name);
     if (readable.size() <= kMaxReadableName)
         return QString::fromLatin1(readable);
-    const QByteArray digest = QCryptographicHash::hash(
-        (kind + QLatin1Char('\n') + sessionKey() + QLatin1Char('\n') + name).toUtf8(),
-        QCryptographicHash::Sha256);
-    return QStringLiteral("/pellor.%1.h.%2").arg(QString::fromLatin1(escapeName(kind)),
-                                                 QString::fromLatin1(digest.toHex()));
+    // Too long: the name's hash. Escaped names never hold "__", so the two forms
+    // never meet.
+    const QByteArray digest =
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex();
+    if (prefix.size() + session.size() + 3 + digest.size() <= kMaxReadableName)
+        return QString::fromLatin1(prefix + session + ".__" + digest);
+    const QByteArray all = QCryptographicHash::hash(
+        (sessionKey() + QLatin1Char('\n') + name).toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QString::fromLatin1(prefix + "__" + all);
 }
 
 // ---------------------------------------------------------------- SharedMemory
