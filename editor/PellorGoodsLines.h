@@ -145,6 +145,9 @@ public:
 
     // Whether a visible row shows a temporary goods (the highlighting rule).
     bool isTempGoodsRow(int row) const;
+    // The text colour of a highlighted line: text exclusive-or highlight, unless
+    // that cannot be read on the highlight.
+    static QColor highlightTextColor(const QColor &text, const QColor &highlight);
 
     // ---- layout ----
     void saveLayout() const;
@@ -172,8 +175,11 @@ signals:
 
 private:
     void buildWidgets(QWidget *parentWidget);
-    void buildColumns();
+    void gridDestroyed();
     void updateActions();
+    void applyFormats();
+    void syncGridToLine();
+    QWidget *anchorForCurrentCell();
     QVariant decorate(int row, int column, int role) const;
 
     db::Connection *m_connection = nullptr;
@@ -181,6 +187,7 @@ private:
     QSplitter *m_splitter = nullptr;
     QToolBar *m_commandBar = nullptr;
     QLabel *m_caption = nullptr;
+    QWidget *m_cellAnchor = nullptr;       // placed over the current cell for pickers
     GoodsLinePreferences m_prefs;
     QHash<QString, bool> m_fillAll;        // lower-case field name -> on
     int m_user = 0;
@@ -190,6 +197,7 @@ private:
     bool m_goodsLookup = true;
     bool m_inLookup = false;
     bool m_inserting = false;
+    bool m_syncing = false;
 };
 
 } // namespace pellor

@@ -1,0 +1,1070 @@
+#include "editor/PellorGoodsLines.h"
+
+#include "editor/BandedGrid.h"
+#include "frame/Colors.h"
+#include "frame/HostLibs.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSetModel.h"
+#include "platform/db/Field.h"
+#include "platform/os/Os.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/DialogService.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace pellor {
+
+namespace {
+
+const QString kLinesSql = QStringLiteral("SELECT * FROM PELLORGOODS WHERE PELLOR = :PELLOR ORDER BY IndexNo");
+const QString kGoodsKeySql = QStringLiteral("SELECT Goods FROM Goods WHERE GoodsNo = :GoodsNo LIMIT 1");
+// One goods row with the key columns already turned into names. PackVolume comes
+// last: it is copied after the carton dimensions, whose arrival recomputes it.
+const QString kProductSql = QStringLiteral(
+    "SELECT G.Goods, G.GoodsNo, G.NGoodsNo, G.FGoodsNo, G.GoodsCName, G.GoodsEName, G.UnitCost,"
+    " G.GoodsL, G.GoodsW, G.GoodsH, G.GoodsNet, G.InnerL, G.InnerW, G.InnerH,"
+    " G.PackL, G.PackW, G.PackH, G.PackNet, G.PackGross, G.Package,"
+    " G.InnerQty, G.MiddleQty, G.OutterQty, G.SetQty, G.Measure,"
+    " G.NullField1, G.NullField2, G.NullField3, G.NullField4, G.Remark,"
+    " G.MinQty AS MinQuantity,"
+    " (SELECT CName FROM Unit WHERE Usys = 0 AND Unit = G.Unit) AS Unit,"
+    " (SELECT Name FROM Color WHERE Color = G.Color) AS Color,"
+    " (SELECT CName FROM Material WHERE Material = G.Material) AS Material,"
+    " (SELECT CName FROM PackMaterial WHERE PackMaterial = G.GoodsMat) AS GoodsMat,"
+    " (SELECT CName FROM PackMaterial WHERE PackMaterial = G.InnerMat) AS InnerMat,"
+    " (SELECT CName FROM PackMaterial WHERE PackMaterial = G.MiddleMat) AS MiddleMat,"
+    " (SELECT CName FROM PackMaterial WHERE PackMaterial = G.OutterMat) AS OutterMat,"
+    " (SELECT Code FROM Nfirm WHERE Nfirm = G.Nfirm) AS NfirmCode,"
+    " G.PackVolume"
+    " FROM Goods G WHERE G.Goods = :Goods");
+
+struct ColumnSpec {
+    const char *field;
+    const char *label;
+};
+
+// The grid's columns with their labels, in the designed order.
+const ColumnSpec kColumns[] = {
+    {"IndexNo", "序号"},        {"GoodsNo", "货号"},          {"FGoodsNo", "客户货号"},
+    {"UnitCost", "采购价"},     {"Quantity", "数量"},         {"MinQuantity", "最低订量"},
+    {"SetQty", "套几"},         {"GoodsEName", "英文品名"},   {"GoodsCName", "中文品名"},
+    {"Package", "包装说明"},    {"Measure", "产品规格 "},     {"Material", "材质"},
+    {"GoodsMat", "产品包材"},   {"GoodsL", "件长"},           {"GoodsW", "件宽"},
+    {"GoodsH", "件高"},         {"GoodsNet", "件净重"},       {"InnerMat", "内盒材质"},
+    {"InnerQty", "内盒件数"},   {"InnerL", "内盒长"},         {"InnerW", "内盒宽"},
+    {"InnerH", "内盒高"},       {"MiddleMat", "中盒材质"},    {"MiddleQty", "中盒件数"},
+    {"OutterMat", "外箱材质"},  {"OutterQty", "装箱率"},      {"PackL", "箱长"},
+    {"PackW", "箱宽"},          {"PackH", "箱高"},            {"PackNet", "箱净重"},
+    {"PackGross", "箱毛重"},    {"PackVolume", "材积"},       {"Color", "颜色"},
+    {"Sampled", "送样"},        {"Remark", "备注"},           {"NullField1", "空白列1"},
+    {"NullField2", "空白列2"},  {"NullField3", "空白列3"},    {"NullField4", "空白列4"},
+    {"Unit", "单位"},
+};
+
+// Labels of the line columns the grid does not show.
+const ColumnSpec kOtherLabels[] = {
+    {"NGoodsNo", "厂家货号"},
+};
+
+QStringList gridColumns()
+{
+    QStringList out;
+    for (const ColumnSpec &c : kColumns)
+        out.append(QString::fromLatin1(c.field));
+    return out;
+}
+
+QList<editor::GridBand> designedBands()
+{
+    auto band = [](const char *caption, std::initializer_list<const char *> cols, bool visible = true) {
+        editor::GridBand b;
+        b.caption = QString::fromUtf8(caption);
+        for (const char *c : cols)
+            b.columns.append(QString::fromLatin1(c));
+        b.visible = visible;
+        return b;
+    };
+    return {
+        band("货号", {"IndexNo", "GoodsNo", "FGoodsNo"}),
+        band("价格", {"UnitCost", "Quantity", "MinQuantity"}),
+        band("产品", {"SetQty", "GoodsEName", "GoodsCName", "Package", "Measure", "Material", "GoodsMat",
+                      "GoodsL", "GoodsW", "GoodsH", "GoodsNet"}),
+        band("内盒", {"InnerMat", "InnerQty", "InnerL", "InnerW", "InnerH"}, false),
+        band("中盒", {"MiddleMat", "MiddleQty"}, false),
+        band("外箱", {"OutterMat", "OutterQty", "PackL", "PackW", "PackH", "PackNet", "PackGross",
+                      "PackVolume"}),
+        band("其它", {"Color", "Sampled", "Remark", "NullField1", "NullField2", "NullField3",
+                      "NullField4"}),
+    };
+}
+
+QSet<QString> designedHidden()
+{
+    return {QStringLiteral("FGoodsNo"),   QStringLiteral("Quantity"),   QStringLiteral("SetQty"),
+            QStringLiteral("GoodsEName"), QStringLiteral("Package"),    QStringLiteral("Material"),
+            QStringLiteral("GoodsMat"),   QStringLiteral("GoodsH"),     QStringLiteral("InnerH"),
+            QStringLiteral("OutterQty"),  QStringLiteral("PackNet"),    QStringLiteral("PackGross"),
+            QStringLiteral("Color"),      QStringLiteral("NullField1"), QStringLiteral("NullField2"),
+            QStringLiteral("NullField3"), QStringLiteral("NullField4")};
+}
+
+QHash<QString, int> designedWidths()
+{
+    QHash<QString, int> w;
+    for (const ColumnSpec &c : kColumns)
+        w.insert(QString::fromLatin1(c.field), 64);
+    w[QStringLiteral("IndexNo")] = 40;
+    w[QStringLiteral("GoodsNo")] = 110;
+    w[QStringLiteral("FGoodsNo")] = 100;
+    w[QStringLiteral("UnitCost")] = 80;
+    w[QStringLiteral("GoodsEName")] = 160;
+    w[QStringLiteral("GoodsCName")] = 150;
+    w[QStringLiteral("Package")] = 120;
+    w[QStringLiteral("Measure")] = 120;
+    w[QStringLiteral("Remark")] = 140;
+    w[QStringLiteral("Unit")] = 60;
+    w[QStringLiteral("Sampled")] = 40;
+    w[QStringLiteral("OutterMat")] = 80;
+    w[QStringLiteral("Color")] = 80;
+    return w;
+}
+
+const QStringList kPickerColumns = {QStringLiteral("Unit"),      QStringLiteral("Material"),
+                                    QStringLiteral("GoodsMat"),  QStringLiteral("InnerMat"),
+                                    QStringLiteral("MiddleMat"), QStringLiteral("OutterMat"),
+                                    QStringLiteral("Color")};
+
+bool sameName(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+// The flags are set around a bulk operation and end as the window keeps them:
+// bulk-fill off, goods-lookup on, whatever happened in between.
+class FlagsAround {
+public:
+    FlagsAround(PellorGoodsLines &lines, bool bulkFill, bool goodsLookup) : m_lines(lines)
+    {
+        m_lines.setBulkFill(bulkFill);
+        m_lines.setGoodsLookup(goodsLookup);
+    }
+    ~FlagsAround()
+    {
+        m_lines.setBulkFill(false);
+        m_lines.setGoodsLookup(true);
+    }
+
+private:
+    PellorGoodsLines &m_lines;
+};
+
+// Views hear nothing until the end; then they are told once.
+class QuietViews {
+public:
+    explicit QuietViews(db::DataSet &ds) : m_ds(ds) { m_ds.disableControls(); }
+    ~QuietViews() { m_ds.enableControls(); }
+
+private:
+    db::DataSet &m_ds;
+};
+
+double luminance(const QColor &c)
+{
+    return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
+}
+
+bool defaultMemoDialog(QWidget *anchor, const QString &caption, QString &text)
+{
+    QDialog dlg(anchor ? anchor->window() : nullptr);
+    dlg.setWindowTitle(caption);
+    auto *layout = new QVBoxLayout(&dlg);
+    auto *memo = new QPlainTextEdit(&dlg);
+    memo->setPlainText(text);
+    layout->addWidget(memo);
+    auto *buttons = new QDialogButtonBox(&dlg);
+    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    dlg.resize(420, 260);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    text = memo->toPlainText();
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+double RoundTo(double x, int digits)
+{
+    if (!(x > 0) || std::isinf(x))
+        return x;
+    if (digits < 0)
+        digits = 0;
+    // The exact decimal expansion of x decides: the digit after the last kept one
+    // rounds up from 5 on (halves away from zero, as fixed-point formatting does).
+    std::vector<char> buf(1200);
+    const int n = std::snprintf(buf.data(), buf.size(), "%.1100f", x);
+    if (n <= 0 || n >= int(buf.size()))
+        return x;
+    QByteArray text(buf.data(), n);
+    const int dot = int(text.indexOf('.'));
+    QByteArray kept = text.left(dot + 1 + digits);
+    const char next = dot + 1 + digits < text.size() ? text.at(dot + 1 + digits) : '0';
+    if (next >= '5') {
+        int i = int(kept.size()) - 1;
+        for (; i >= 0; --i) {
+            if (kept[i] == '.')
+                continue;
+            if (kept[i] == '9') {
+                kept[i] = '0';
+            } else {
+                kept[i] = char(kept[i] + 1);
+                break;
+            }
+        }
+        if (i < 0)
+            kept.prepend('1');
+    }
+    if (kept.endsWith('.'))
+        kept.chop(1);
+    return kept.toDouble();
+}
+
+void renumberLines(db::DataSet &lines)
+{
+    if (!lines.isActive() || lines.isEmpty())
+        return;
+    db::Field *indexNo = lines.fieldByName(QStringLiteral("IndexNo"));
+    lines.post();
+    const db::DataSet::Bookmark back = lines.bookmark();
+    {
+        QuietViews quiet(lines);
+        qint64 n = 0;
+        lines.first();
+        while (!lines.eof()) {
+            ++n;
+            // An unchanged number is left alone: the batch then writes only the
+            // lines whose number really changed.
+            if (indexNo->isNull() || indexNo->asInt() != n) {
+                lines.edit();
+                indexNo->setValue(n);
+                lines.post();
+            }
+            lines.next();
+        }
+        lines.gotoBookmark(back);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+PellorGoodsLines::PellorGoodsLines(db::Connection *connection, QWidget *parentWidget, QObject *parent)
+    : QObject(parent ? parent : parentWidget), m_connection(connection)
+{
+    Query2 = new db::DataSet(connection, this);
+    Query2->setObjectName(QStringLiteral("Query2"));
+    Query2->setSql(kLinesSql);
+    Query2->setUpdateTable(QStringLiteral("PellorGoods"), {QStringLiteral("PLGoods")});
+    Query2->setLockType(db::LockType::BatchOptimistic);
+
+    qProduct = new db::DataSet(connection, this);
+    qProduct->setObjectName(QStringLiteral("qProduct"));
+    qProduct->setSql(kProductSql);
+
+    Query2->onNewRecord = [this](db::DataSet &ds) { Query2NewRecord(ds); };
+    Query2->afterScroll = [this](db::DataSet &ds) {
+        if (ds.state() == db::DataSetState::Insert && !m_inserting)
+            Query2AfterInsert();
+    };
+    Query2->afterDelete = [this](db::DataSet &ds) {
+        if (!m_inserting)
+            renumberLines(ds);
+    };
+    Query2->onFieldChange = [this](db::Field &f) { Query2FieldChange(f); };
+
+    model = new db::DataSetModel(Query2, this);
+    model->setColumns(gridColumns());
+    model->decorate = [this](int row, int column, int role) { return decorate(row, column, role); };
+
+    memoDialog = defaultMemoDialog;
+    buildWidgets(parentWidget);
+    setEditable(false);
+}
+
+PellorGoodsLines::~PellorGoodsLines()
+{
+    if (dgGoods) {
+        dgGoods->aboutToBeDestroyed = nullptr;
+        saveLayout();
+    }
+    model->decorate = nullptr;
+}
+
+void PellorGoodsLines::gridDestroyed()
+{
+    // The window's widgets go before this object: keep the layout, then stop
+    // talking to the grid.
+    saveLayout();
+    disconnect(Query2, nullptr, this, nullptr);
+    model->decorate = nullptr;
+    dgGoods = nullptr;
+    m_cellAnchor = nullptr;
+}
+
+void PellorGoodsLines::buildWidgets(QWidget *parentWidget)
+{
+    m_panel = new QWidget(parentWidget);
+    m_panel->setObjectName(QStringLiteral("pnlGoods"));
+    auto *layout = new QVBoxLayout(m_panel);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(4);
+    m_caption = new QLabel(QStringLiteral("报价单的商品清单："), m_panel);
+    top->addWidget(m_caption);
+
+    QStyle *st = m_panel->style();
+    auto makeAction = [this](const QString &name, const QString &text, const QString &hint, const QIcon &icon) {
+        auto *a = new QAction(icon, text, this);
+        a->setObjectName(name);
+        a->setToolTip(hint.isEmpty() ? text : hint);
+        a->setStatusTip(hint);
+        return a;
+    };
+    actAddGoods = makeAction(QStringLiteral("btnAddGoods"), QString(), QStringLiteral("插入产品..."),
+                             st->standardIcon(QStyle::SP_FileDialogNewFolder));
+    actExcel = makeAction(QStringLiteral("btnExcel"), QString(), QStringLiteral("导入Excel文件的数据"),
+                          st->standardIcon(QStyle::SP_DialogOpenButton));
+    actLookGoods = makeAction(QStringLiteral("actLookGoods"), QString(), QStringLiteral("查阅产品的详细资料"),
+                              st->standardIcon(QStyle::SP_FileDialogContentsView));
+    actResort = makeAction(QStringLiteral("actResort"), QString(),
+                           QStringLiteral("按当前的显示顺序重新编号(&R)"),
+                           st->standardIcon(QStyle::SP_BrowserReload));
+    actCopyRecord = makeAction(QStringLiteral("actCopyRecord"), QString(),
+                               QStringLiteral("复制并新增一条产品记录(&A)"),
+                               st->standardIcon(QStyle::SP_FileIcon));
+    actImport = makeAction(QStringLiteral("actImport"), QStringLiteral("引入(&G)"),
+                           QStringLiteral("从不同来源添加询价单产品"), QIcon());
+    actImport->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+    actImport->setShortcutContext(Qt::WindowShortcut);
+
+    navInsert = makeAction(QStringLiteral("navInsert"), QStringLiteral("+"), QStringLiteral("插入一条货号"), QIcon());
+    navDelete = makeAction(QStringLiteral("navDelete"), QStringLiteral("−"), QStringLiteral("删除一条货号"), QIcon());
+    navPost = makeAction(QStringLiteral("navPost"), QStringLiteral("✔"), QStringLiteral("提交编辑"), QIcon());
+    navCancel = makeAction(QStringLiteral("navCancel"), QStringLiteral("✘"), QStringLiteral("取消编辑"), QIcon());
+
+    m_commandBar = new QToolBar(m_panel);
+    m_commandBar->setObjectName(QStringLiteral("tbGoods"));
+    m_commandBar->setIconSize(QSize(16, 16));
+    m_commandBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_commandBar->addAction(actAddGoods);
+    m_commandBar->addAction(actExcel);
+    m_commandBar->addSeparator();
+    m_commandBar->addAction(actLookGoods);
+    m_commandBar->addAction(actResort);
+    m_commandBar->addAction(actCopyRecord);
+    top->addWidget(m_commandBar);
+
+    auto *nav = new QToolBar(m_panel);
+    nav->setObjectName(QStringLiteral("DBNavigator1"));
+    nav->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    nav->addAction(navInsert);
+    nav->addAction(navDelete);
+    nav->addAction(navPost);
+    nav->addAction(navCancel);
+    top->addWidget(nav);
+    top->addStretch(1);
+    layout->addLayout(top);
+
+    m_splitter = new QSplitter(Qt::Horizontal, m_panel);
+    dgGoods = new editor::BandedGrid(m_splitter);
+    dgGoods->setObjectName(QStringLiteral("dgGoods"));
+    dgGoods->setStatusTip(QStringLiteral("按Insert键可以插入一条新的记录"));
+    m_splitter->addWidget(dgGoods);
+    layout->addWidget(m_splitter, 1);
+
+    dgGoods->setSourceModel(model, gridColumns());
+    dgGoods->setDesignedLayout(designedBands(), designedHidden(), designedWidths());
+    for (const QString &c : {QStringLiteral("GoodsNo"), QStringLiteral("GoodsEName"), QStringLiteral("GoodsCName"),
+                             QStringLiteral("Package"), QStringLiteral("Measure"), QStringLiteral("Material"),
+                             QStringLiteral("GoodsMat"), QStringLiteral("InnerMat"), QStringLiteral("MiddleMat"),
+                             QStringLiteral("OutterMat"), QStringLiteral("Color"), QStringLiteral("Remark")})
+        dgGoods->setCellButton(c, editor::CellButton::Ellipsis);
+    dgGoods->setCellButton(QStringLiteral("UnitCost"), editor::CellButton::DropDown);
+    dgGoods->setCellButton(QStringLiteral("Unit"), editor::CellButton::DropDown);
+    dgGoods->setCellButton(QStringLiteral("Sampled"), editor::CellButton::CheckBox);
+    dgGoods->buttonEnabled = [this](const QString &key) { return isColumnButtonEnabled(key); };
+    dgGoods->headerClick = [this](const QString &key) {
+        if (m_editable && key.compare(QLatin1String("Sampled"), Qt::CaseInsensitive) == 0) {
+            toggleSampled();
+            return true;
+        }
+        return false;
+    };
+    dgGoods->extendHeaderMenu = [this](QMenu *menu, const QString &key) {
+        if (!kPickerColumns.contains(key, Qt::CaseInsensitive))
+            return;
+        menu->addSeparator();
+        QAction *a = menu->addAction(QStringLiteral("选取时填充所有行"));
+        a->setObjectName(QStringLiteral("actFillAll"));
+        a->setCheckable(true);
+        a->setChecked(fillAll(key));
+        connect(a, &QAction::toggled, this, [this, key](bool on) { setFillAll(key, on); });
+    };
+    dgGoods->appendRow = [this]() -> int {
+        if (!m_editable || !Query2->isActive())
+            return -1;
+        Query2->append();
+        return Query2->recNo();
+    };
+    dgGoods->insertRow = [this] {
+        if (m_editable && Query2->isActive())
+            Query2->insert();
+    };
+    dgGoods->deleteRow = [this] { deleteCurrentLine(); };
+    connect(dgGoods, &editor::BandedGrid::buttonClicked, this,
+            [this](const QString &key, int) { dgGoodsButtonClick(key); });
+
+    // The grid's current cell and the dataset's current line follow each other.
+    connect(dgGoods->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (m_syncing || !current.isValid() || !Query2->isActive())
+                    return;
+                const int row = dgGoods->sourceRow(current.row());
+                if (row >= 0 && row != Query2->recNo()) {
+                    m_syncing = true;
+                    try {
+                        Query2->setRecNo(row);
+                    } catch (const std::exception &e) {
+                        ui::warning(m_panel, QString::fromUtf8(e.what()));
+                    }
+                    m_syncing = false;
+                }
+            });
+    connect(Query2, &db::DataSet::currentChanged, this, [this](int) { syncGridToLine(); });
+    connect(Query2, &db::DataSet::stateChanged, this, [this] { updateActions(); });
+    connect(Query2, &db::DataSet::layoutReset, this, [this] { syncGridToLine(); });
+
+    auto guarded = [this](QAction *a, std::function<void()> fn) {
+        connect(a, &QAction::triggered, this, [this, fn] {
+            try {
+                fn();
+            } catch (const db::Abort &) {
+            } catch (const frame::EDLLLoadError &e) {
+                ui::warning(m_panel, e.message());
+            } catch (const std::exception &e) {
+                ui::warning(m_panel, QString::fromUtf8(e.what()));
+            }
+            updateActions();
+        });
+    };
+    guarded(actResort, [this] { actResortExecute(); });
+    guarded(actCopyRecord, [this] { actCopyRecordExecute(); });
+    guarded(actLookGoods, [this] { actLookGoodsExecute(); });
+    guarded(navInsert, [this] { Query2->insert(); });
+    guarded(navDelete, [this] { Query2->remove(); });
+    guarded(navPost, [this] { Query2->post(); });
+    guarded(navCancel, [this] { Query2->cancel(); });
+
+    dgGoods->aboutToBeDestroyed = [this] { gridDestroyed(); };
+
+    m_cellAnchor = new QWidget(dgGoods->viewport());
+    m_cellAnchor->setObjectName(QStringLiteral("cellAnchor"));
+    m_cellAnchor->hide();
+
+    restoreLayout();
+}
+
+void PellorGoodsLines::setSidePanel(QWidget *panel)
+{
+    if (!panel)
+        return;
+    m_splitter->addWidget(panel);
+    m_splitter->setStretchFactor(0, 1);
+    panel->hide();
+}
+
+void PellorGoodsLines::addCommand(QAction *action)
+{
+    // Commands of other parts of the editor go before the copy command, as designed.
+    m_commandBar->insertAction(actCopyRecord, action);
+}
+
+// ---- lifecycle ------------------------------------------------------------------
+
+void PellorGoodsLines::reopen(int pellorId)
+{
+    m_pellor = pellorId;
+    Query2->close();
+    Query2->setSort({});
+    Query2->setParam(QStringLiteral("PELLOR"), pellorId);
+    Query2->open();
+    for (const ColumnSpec &c : kColumns)
+        if (db::Field *f = Query2->findField(QString::fromLatin1(c.field)))
+            f->setDisplayLabel(QString::fromUtf8(c.label));
+    for (const ColumnSpec &c : kOtherLabels)
+        if (db::Field *f = Query2->findField(QString::fromLatin1(c.field)))
+            f->setDisplayLabel(QString::fromUtf8(c.label));
+    applyFormats();
+    syncGridToLine();
+    updateActions();
+}
+
+void PellorGoodsLines::close()
+{
+    Query2->close();
+    qProduct->close();
+    updateActions();
+}
+
+void PellorGoodsLines::postPending()
+{
+    if (Query2->isActive() && Query2->isEditing())
+        Query2->post();
+}
+
+void PellorGoodsLines::applyUpdates()
+{
+    if (!Query2->isActive())
+        return;
+    postPending();
+    Query2->updateBatch();
+}
+
+void PellorGoodsLines::cancelUpdates()
+{
+    if (!Query2->isActive())
+        return;
+    if (Query2->isEditing())
+        Query2->cancel();
+    Query2->cancelBatch();
+    updateActions();
+}
+
+bool PellorGoodsLines::hasPending() const
+{
+    return Query2->isActive() && (Query2->isEditing() || Query2->hasPendingUpdates());
+}
+
+void PellorGoodsLines::setEditable(bool editable)
+{
+    m_editable = editable;
+    model->setReadOnly(!editable);
+    if (dgGoods)
+        dgGoods->viewport()->update();
+    updateActions();
+}
+
+void PellorGoodsLines::updateActions()
+{
+    const bool active = Query2->isActive();
+    const bool editing = active && Query2->isEditing();
+    actResort->setEnabled(m_editable);
+    actCopyRecord->setEnabled(m_editable);
+    actLookGoods->setEnabled(true);
+    // The intake windows come with their own work; until then the commands stay off.
+    actImport->setEnabled(false);
+    actAddGoods->setEnabled(false);
+    actExcel->setEnabled(false);
+    navInsert->setEnabled(m_editable && active);
+    navDelete->setEnabled(m_editable && active && !Query2->isEmpty());
+    navPost->setEnabled(m_editable && editing);
+    navCancel->setEnabled(m_editable && editing);
+}
+
+void PellorGoodsLines::applyPreferences(const GoodsLinePreferences &prefs)
+{
+    m_prefs = prefs;
+    applyFormats();
+    if (dgGoods)
+        dgGoods->viewport()->update();
+}
+
+void PellorGoodsLines::applyFormats()
+{
+    if (!Query2->isActive())
+        return;
+    auto set = [this](const char *field, const QString &format) {
+        if (db::Field *f = Query2->findField(QString::fromLatin1(field)))
+            f->setDisplayFormat(format);
+    };
+    if (m_prefs.displayByFormat) {
+        set("MinQuantity", m_prefs.qtyFormat);
+        set("Quantity", m_prefs.qtyFormat);
+        set("UnitCost", m_prefs.amountFormat);
+        for (const char *f : {"GoodsL", "GoodsW", "GoodsH"})
+            set(f, m_prefs.goodsLenFormat);
+        for (const char *f : {"PackL", "PackW", "PackH"})
+            set(f, m_prefs.packLenFormat);
+        set("GoodsNet", m_prefs.goodsWgtFormat);
+        set("PackNet", m_prefs.packWgtFormat);
+        set("PackGross", m_prefs.packWgtFormat);
+        set("PackVolume", m_prefs.packVolFormat);
+    } else {
+        // The formats the form itself gives these fields.
+        set("UnitCost", QStringLiteral(",##0.000"));
+        set("Quantity", QStringLiteral(",##0.000"));
+        set("MinQuantity", QStringLiteral(",##0.00"));
+        for (const char *f : {"GoodsL", "GoodsW", "GoodsH", "PackL", "PackW", "PackH", "GoodsNet", "PackNet",
+                              "PackGross", "PackVolume"})
+            set(f, QString());
+    }
+    if (model->rowCount() > 0 && model->columnCount() > 0)
+        emit model->dataChanged(model->index(0, 0),
+                                model->index(model->rowCount() - 1, model->columnCount() - 1));
+}
+
+GoodsLinePreferences PellorGoodsLines::readPreferences(const QString &iniPath)
+{
+    GoodsLinePreferences p;
+    settings::IniFile ini(iniPath);
+    const QString s = QStringLiteral("Pellor");
+    p.highLightTempGoods = ini.readBool(s, QStringLiteral("HighLightTempGoods"), true);
+    p.highLightTempGoodsColor = frame::colorFromString(
+        ini.readString(s, QStringLiteral("HighLightTempGoodsColor"), QStringLiteral("$008793D8")),
+        frame::colorFromString(QStringLiteral("$008793D8")));
+    p.displayByFormat = ini.readBool(s, QStringLiteral("DisplayByFormat"), true);
+    p.goodsLenFormat = ini.readString(s, QStringLiteral("GoodsLenFormat"), QStringLiteral(",##0"));
+    p.goodsWgtFormat = ini.readString(s, QStringLiteral("GoodsWgtFormat"), QStringLiteral(",##0.0"));
+    p.packWgtFormat = ini.readString(s, QStringLiteral("PackWgtFormat"), QStringLiteral(",##0.0"));
+    p.packLenFormat = ini.readString(s, QStringLiteral("PackLenFormat"), QStringLiteral(",##0.0"));
+    p.packVolFormat = ini.readString(s, QStringLiteral("PackVolFormat"), QStringLiteral(",##0.000"));
+    p.amountFormat = ini.readString(s, QStringLiteral("AmountFormat"), QStringLiteral(",##0.00"));
+    p.qtyFormat = ini.readString(s, QStringLiteral("QtyFormat"), QStringLiteral(",##0"));
+    return p;
+}
+
+void PellorGoodsLines::syncGridToLine()
+{
+    if (!dgGoods || m_syncing || !Query2->isActive() || Query2->controlsDisabled())
+        return;
+    const int row = Query2->recNo();
+    if (row < 0)
+        return;
+    m_syncing = true;
+    dgGoods->setCurrentSourceRow(row);
+    m_syncing = false;
+}
+
+// ---- fill-all -----------------------------------------------------------------------
+
+const QStringList &PellorGoodsLines::fillAllColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("GoodsNo"),   QStringLiteral("UnitCost"),  QStringLiteral("MinQuantity"),
+        QStringLiteral("SetQty"),    QStringLiteral("Material"),  QStringLiteral("GoodsMat"),
+        QStringLiteral("Unit"),      QStringLiteral("GoodsL"),    QStringLiteral("GoodsW"),
+        QStringLiteral("GoodsH"),    QStringLiteral("GoodsNet"),  QStringLiteral("OutterMat"),
+        QStringLiteral("OutterQty"), QStringLiteral("PackL"),     QStringLiteral("PackW"),
+        QStringLiteral("PackH"),     QStringLiteral("PackNet"),   QStringLiteral("PackGross"),
+        QStringLiteral("PackVolume"), QStringLiteral("Color"),    QStringLiteral("Sampled"),
+        QStringLiteral("InnerMat"),  QStringLiteral("InnerQty"),  QStringLiteral("MiddleMat"),
+        QStringLiteral("MiddleQty")};
+    return columns;
+}
+
+bool PellorGoodsLines::fillAll(const QString &field) const
+{
+    return m_fillAll.value(field.toLower(), false);
+}
+
+void PellorGoodsLines::setFillAll(const QString &field, bool on)
+{
+    if (!fillAllColumns().contains(field, Qt::CaseInsensitive))
+        return;
+    m_fillAll.insert(field.toLower(), on);
+}
+
+// ---- rules --------------------------------------------------------------------------
+
+void PellorGoodsLines::Query2NewRecord(db::DataSet &ds)
+{
+    ds.setValue(QStringLiteral("Pellor"), m_pellor);
+    ds.setValue(QStringLiteral("PLGoods"), os::newGuid());
+    ds.setValue(QStringLiteral("Sampled"), false);
+}
+
+void PellorGoodsLines::Query2AfterInsert()
+{
+    m_inserting = true;
+    try {
+        Query2->post();
+        renumberLines(*Query2);
+    } catch (...) {
+        m_inserting = false;
+        throw;
+    }
+    m_inserting = false;
+    syncGridToLine();
+}
+
+void PellorGoodsLines::Query2FieldChange(db::Field &field)
+{
+    const QString name = field.name();
+    if (sameName(name, "GoodsNo")) {
+        if (m_goodsLookup && !m_inLookup)
+            lookupGoods(field.asString());
+    } else if (sameName(name, "PackL") || sameName(name, "PackW") || sameName(name, "PackH")) {
+        if (!m_bulkFill)
+            recomputePackVolume(field);
+    }
+}
+
+void PellorGoodsLines::recomputePackVolume(db::Field &)
+{
+    const double v = Query2->fieldByName(QStringLiteral("PackL"))->asFloat()
+                     * Query2->fieldByName(QStringLiteral("PackW"))->asFloat()
+                     * Query2->fieldByName(QStringLiteral("PackH"))->asFloat() * 0.000001;
+    Query2->fieldByName(QStringLiteral("PackVolume"))->setValue(RoundTo(v, 3));
+}
+
+bool PellorGoodsLines::lookupGoods(const QString &goodsNo)
+{
+    if (!m_connection || !Query2->isActive() || Query2->recNo() < 0)
+        return false;
+    const QVariant key = m_connection->scalar(kGoodsKeySql, {{QStringLiteral("GoodsNo"), goodsNo}});
+    if (!key.isValid() || key.isNull())
+        return false;
+    qProduct->close();
+    qProduct->setParam(QStringLiteral("Goods"), key);
+    qProduct->open();
+    if (qProduct->isEmpty())
+        return false;
+    m_inLookup = true;
+    try {
+        if (!Query2->isEditing())
+            Query2->edit();
+        db::Field *volume = nullptr;
+        auto copy = [this](db::Field *src) {
+            db::Field *dst = Query2->findField(src->name());
+            if (!dst)
+                return;   // NfirmCode: the line has no such column
+            try {
+                dst->setValue(src->value());
+            } catch (const db::DbError &) {
+                // A value the line cannot hold is left out; the others still arrive.
+            }
+        };
+        for (int i = 0; i < qProduct->fieldCount(); ++i) {
+            db::Field *src = qProduct->field(i);
+            if (sameName(src->name(), "GoodsNo"))
+                continue;
+            if (sameName(src->name(), "PackVolume")) {
+                volume = src;
+                continue;
+            }
+            copy(src);
+        }
+        if (volume)
+            copy(volume);
+    } catch (...) {
+        m_inLookup = false;
+        throw;
+    }
+    m_inLookup = false;
+    return true;
+}
+
+// ---- column buttons ---------------------------------------------------------------
+
+QString PellorGoodsLines::memoCaption(const QString &field)
+{
+    if (sameName(field, "Package"))
+        return QStringLiteral("产品的包装说明");
+    if (sameName(field, "Measure"))
+        return QStringLiteral("产品的规格 ");
+    if (sameName(field, "Remark"))
+        return QStringLiteral("产品的备注");
+    return {};
+}
+
+bool PellorGoodsLines::isColumnButtonEnabled(const QString &field) const
+{
+    // The price popup and the goods source dialog come later.
+    if (sameName(field, "UnitCost") || sameName(field, "GoodsNo"))
+        return false;
+    return m_editable;
+}
+
+QWidget *PellorGoodsLines::anchorForCurrentCell()
+{
+    if (!dgGoods)
+        return nullptr;
+    const QModelIndex idx = dgGoods->currentIndex();
+    if (idx.isValid())
+        m_cellAnchor->setGeometry(dgGoods->visualRect(idx));
+    return m_cellAnchor;
+}
+
+void PellorGoodsLines::dgGoodsButtonClick(const QString &field)
+{
+    if (!isColumnButtonEnabled(field) || !Query2->isActive() || Query2->isEmpty())
+        return;
+    frame::HostLibraries &libs = frame::hostLibs();
+    QWidget *anchor = anchorForCurrentCell();
+    const auto current = [this](const char *name) { return Query2->fieldByName(QString::fromLatin1(name))->asString(); };
+
+    if (sameName(field, "Unit")) {
+        frame::UnitInfo unit(0, current("Unit"));
+        if (libs.PickUnit(m_user, anchor, unit.record()))
+            storePickedName(QStringLiteral("Unit"), unit.text2());
+    } else if (sameName(field, "Material")) {
+        QString key, name;
+        if (libs.PickMaterial(m_user, anchor, key, name))
+            storePickedName(QStringLiteral("Material"), name);
+    } else if (sameName(field, "GoodsMat") || sameName(field, "InnerMat") || sameName(field, "MiddleMat")
+               || sameName(field, "OutterMat")) {
+        QString key, name;
+        if (libs.PickPackMaterial(m_user, anchor, key, name))
+            storePickedName(Query2->fieldByName(field)->name(), name);
+    } else if (sameName(field, "Color")) {
+        QString key, name;
+        if (libs.PickColor(m_user, anchor, key, name))
+            storePickedName(QStringLiteral("Color"), name);
+    } else if (sameName(field, "GoodsEName") || sameName(field, "GoodsCName")) {
+        QString english = current("GoodsEName"), chinese = current("GoodsCName");
+        if (libs.PickGoodsName(m_user, anchor, english, chinese)) {
+            Query2->edit();
+            Query2->setValue(QStringLiteral("GoodsEName"), english);
+            Query2->setValue(QStringLiteral("GoodsCName"), chinese);
+            Query2->post();
+        }
+    } else if (!memoCaption(field).isEmpty()) {
+        // The memo dialog keeps its own troubles to itself.
+        try {
+            db::Field *f = Query2->fieldByName(field);
+            QString text = f->asString();
+            if (memoDialog && memoDialog(anchor, memoCaption(field), text)) {
+                Query2->edit();
+                f->setValue(text);
+                Query2->post();
+            }
+        } catch (...) {
+        }
+    }
+}
+
+void PellorGoodsLines::storePickedName(const QString &field, const QString &name)
+{
+    if (!Query2->isActive() || Query2->isEmpty())
+        return;
+    db::Field *f = Query2->fieldByName(field);
+    if (fillAll(field)) {
+        QuietViews quiet(*Query2);
+        Query2->first();
+        while (!Query2->eof()) {
+            Query2->edit();
+            f->setValue(name);
+            Query2->post();
+            Query2->next();
+        }
+        Query2->last();
+    } else {
+        Query2->edit();
+        f->setValue(name);
+        Query2->post();
+    }
+    syncGridToLine();
+}
+
+// ---- line commands ------------------------------------------------------------------
+
+void PellorGoodsLines::toggleSampled()
+{
+    if (!m_editable || !Query2->isActive() || Query2->isEmpty())
+        return;
+    Query2->post();
+    db::Field *f = Query2->fieldByName(QStringLiteral("Sampled"));
+    const db::DataSet::Bookmark back = Query2->bookmark();
+    {
+        QuietViews quiet(*Query2);
+        Query2->first();
+        while (!Query2->eof()) {
+            Query2->edit();
+            f->setValue(!f->asBool());
+            Query2->post();
+            Query2->next();
+        }
+        Query2->gotoBookmark(back);
+    }
+    syncGridToLine();
+}
+
+void PellorGoodsLines::actResortExecute()
+{
+    if (!Query2->isActive() || Query2->isEmpty())
+        return;
+    Query2->post();
+    QList<int> rows;
+    if (dgGoods) {
+        rows = dgGoods->displayedRows();
+    } else {
+        for (int r = 0; r < Query2->recordCount(); ++r)
+            rows.append(r);
+    }
+    db::Field *indexNo = Query2->fieldByName(QStringLiteral("IndexNo"));
+    const db::DataSet::Bookmark back = Query2->bookmark();
+    {
+        QuietViews quiet(*Query2);
+        // Bookmarks first: the rows of the display refer to the order before any change.
+        QList<db::DataSet::Bookmark> marks;
+        marks.reserve(rows.size());
+        for (int row : rows) {
+            Query2->setRecNo(row);
+            marks.append(Query2->bookmark());
+        }
+        qint64 n = 0;
+        for (db::DataSet::Bookmark b : marks) {
+            ++n;
+            Query2->gotoBookmark(b);
+            if (indexNo->isNull() || indexNo->asInt() != n) {
+                Query2->edit();
+                indexNo->setValue(n);
+                Query2->post();
+            }
+        }
+        // The lines' own order follows the new numbers, so that the renumbering after
+        // a later insert or delete keeps them instead of going back to the old order.
+        Query2->setSort({{QStringLiteral("IndexNo"), true}});
+        Query2->gotoBookmark(back);
+    }
+    syncGridToLine();
+}
+
+void PellorGoodsLines::actCopyRecordExecute()
+{
+    if (!Query2->isActive() || Query2->isEmpty())
+        return;
+    FlagsAround flags(*this, true, false);
+    Query2->post();
+    QVariantList values;
+    for (int i = 0; i < Query2->fieldCount(); ++i)
+        values.append(Query2->field(i)->value());
+    Query2->append();
+    if (!Query2->isEditing())
+        Query2->edit();
+    for (int i = 0; i < Query2->fieldCount() && i < values.size(); ++i) {
+        db::Field *f = Query2->field(i);
+        if (sameName(f->name(), "PLGoods"))
+            continue;
+        f->setValue(values[i]);
+    }
+    syncGridToLine();
+}
+
+void PellorGoodsLines::actLookGoodsExecute()
+{
+    QString goodsNo;
+    if (Query2->isActive() && !Query2->isEmpty())
+        goodsNo = Query2->fieldByName(QStringLiteral("GoodsNo"))->asString();
+    const QVariant key = m_connection->scalar(kGoodsKeySql, {{QStringLiteral("GoodsNo"), goodsNo}});
+    const int goods = key.isValid() && !key.isNull() ? key.toInt() : 0;
+    if (goods == 0) {
+        ui::messageBox(m_panel, QStringLiteral("对不起!数据库中不存在你当前要查找的产品资料"),
+                       QStringLiteral("提示"), ui::Style::Ok | ui::Style::IconInformation);
+        return;
+    }
+    frame::hostLibs().EditGoods(goods, m_user);
+}
+
+bool PellorGoodsLines::deleteCurrentLine()
+{
+    if (!m_editable || !Query2->isActive() || Query2->isEmpty())
+        return false;
+    const int answer = ui::messageBox(m_panel, QStringLiteral("确定要删除当前这条商品记录吗？"),
+                                      QStringLiteral("询问"),
+                                      ui::Style::OkCancel | ui::Style::IconQuestion | ui::Style::DefButton2);
+    if (answer != ui::IdOk)
+        return false;
+    Query2->remove();
+    return true;
+}
+
+bool PellorGoodsLines::isTempGoodsRow(int row) const
+{
+    if (!Query2->isActive())
+        return false;
+    const db::Field *goods = Query2->findField(QStringLiteral("Goods"));
+    if (!goods)
+        return false;
+    const QVariant v = Query2->valueAt(row, goods->index());
+    return v.isNull() || !v.isValid() || v.toDouble() <= 0;
+}
+
+QColor PellorGoodsLines::highlightTextColor(const QColor &text, const QColor &highlight)
+{
+    // The text colour exclusive-or the highlight colour; where that cannot be read
+    // on the highlight (dark text gives back the highlight itself) the highlight's
+    // complement, and failing that black or white.
+    const QRgb x = (text.rgb() ^ highlight.rgb()) & 0xFFFFFF;
+    const QColor xored = QColor::fromRgb(qRed(x), qGreen(x), qBlue(x));
+    const double bg = luminance(highlight);
+    if (qAbs(luminance(xored) - bg) >= 64)
+        return xored;
+    const QColor inverse(255 - highlight.red(), 255 - highlight.green(), 255 - highlight.blue());
+    if (qAbs(luminance(inverse) - bg) >= 64)
+        return inverse;
+    return bg > 128 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+QVariant PellorGoodsLines::decorate(int row, int, int role) const
+{
+    if (role != Qt::BackgroundRole && role != Qt::ForegroundRole)
+        return {};
+    if (!m_prefs.highLightTempGoods || Query2->isEmpty() || !isTempGoodsRow(row))
+        return {};
+    const QColor hl = m_prefs.highLightTempGoodsColor;
+    if (role == Qt::BackgroundRole)
+        return hl;
+    const QColor text = dgGoods ? dgGoods->palette().color(QPalette::Text) : QColor(Qt::black);
+    return highlightTextColor(text, hl);
+}
+
+// ---- layout -------------------------------------------------------------------------
+
+void PellorGoodsLines::saveLayout() const
+{
+    if (!dgGoods)
+        return;
+    dgGoods->storeLayout(layoutKey());
+    QStringList on;
+    for (auto it = m_fillAll.cbegin(); it != m_fillAll.cend(); ++it)
+        if (it.value())
+            on.append(it.key());
+    on.sort();
+    settings::UserStore::writeString(QStringLiteral("Pellor\\QuantityGrid_Gift"), QStringLiteral("FillAll"),
+                                     on.join(QLatin1Char(';')));
+}
+
+void PellorGoodsLines::restoreLayout()
+{
+    dgGoods->restoreLayout(layoutKey());
+    m_fillAll.clear();
+    const QString stored = settings::UserStore::readString(QStringLiteral("Pellor\\QuantityGrid_Gift"),
+                                                           QStringLiteral("FillAll"));
+    for (const QString &f : stored.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        setFillAll(f, true);
+}
+
+} // namespace pellor
