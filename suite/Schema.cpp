@@ -86,18 +86,25 @@ void createMasterSchema(db::Connection &c)
     runScript(c, masterSchemaSql(c.provider()));
 }
 
-QStringList identityTables(db::Provider p)
+static QMap<QString, QString> parseIdentityColumns(db::Provider p)
 {
     // The first column of every table is its key; the identity ones say so.
     static const QRegularExpression re(
         QStringLiteral(R"(CREATE TABLE (\w+) \(\s*\n\s*(\w+)\s+INTEGER (PRIMARY KEY AUTOINCREMENT|GENERATED))"));
-    QStringList out;
+    QMap<QString, QString> out;
     auto it = re.globalMatch(tradeSchemaSql(p));
     while (it.hasNext()) {
         const auto m = it.next();
-        out << m.captured(1);
+        out.insert(m.captured(1).toLower(), m.captured(2));
     }
     return out;
+}
+
+QMap<QString, QString> identityColumns(db::Provider p)
+{
+    static const QMap<QString, QString> sqlite = parseIdentityColumns(db::Provider::SQLite);
+    static const QMap<QString, QString> postgresql = parseIdentityColumns(db::Provider::PostgreSQL);
+    return p == db::Provider::PostgreSQL ? postgresql : sqlite;
 }
 
 void syncIdentityKeys(db::Connection &c)
@@ -105,12 +112,12 @@ void syncIdentityKeys(db::Connection &c)
     // SQLite keeps its counter up to date by itself (explicit keys included).
     if (c.provider() != db::Provider::PostgreSQL)
         return;
-    for (const QString &table : identityTables(c.provider())) {
-        const QString t = table.toLower();
+    const auto keys = identityColumns(c.provider());
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
         // Names come from our own schema text, never from outside.
         detail::Query q(c, QStringLiteral(
-            "SELECT setval(pg_get_serial_sequence('%1', '%1'), "
-            "COALESCE((SELECT MAX(%1) FROM %1), 0) + 1, false)").arg(t));
+            "SELECT setval(pg_get_serial_sequence('%1', '%2'), "
+            "COALESCE((SELECT MAX(%2) FROM %1), 0) + 1, false)").arg(it.key(), it.value().toLower()));
         q.exec();
     }
 }

@@ -3,6 +3,7 @@
 // catalog, and the "master" catalog with SYSKEYROOM. One SQL text per backend.
 #include "platform/db/ConnectionString.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +32,8 @@ void createSchema(db::Connection &c);
 // Creates SYSKEYROOM on an open, empty "master" database.
 void createMasterSchema(db::Connection &c);
 
-// Tables whose key is an identity column.
-QStringList identityTables(db::Provider p);
+// Tables whose key is an identity column: lower-case table name -> key column.
+QMap<QString, QString> identityColumns(db::Provider p);
 // After rows were inserted with explicit keys: PostgreSQL's identity counters are
 // moved past the highest key (SQLite keeps its counters by itself).
 void syncIdentityKeys(db::Connection &c);
