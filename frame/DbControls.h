@@ -104,6 +104,14 @@ protected:
     // False when it could not be written (then the field's value is shown again).
     bool writeValue(const QVariant &value);
     bool showing() const { return m_showing > 0; }
+    // Runs f with the control's own change signals ignored (programmatic changes).
+    template <typename F>
+    void quietly(F f)
+    {
+        ++m_showing;
+        f();
+        --m_showing;
+    }
     void connectLink();
 
 private:
@@ -123,6 +131,9 @@ class DbEdit : public QLineEdit, public DbControl {
 public:
     explicit DbEdit(QWidget *parent = nullptr);
     QWidget *asWidget() override { return this; }
+    // The control's own read-only state (the widget's one also follows the dataset).
+    using DbControl::isReadOnly;
+    using DbControl::setReadOnly;
 protected:
     void showValue(const db::Field *field) override;
     void applyReadOnly(bool ro) override;
@@ -174,6 +185,9 @@ class DbMemo : public QPlainTextEdit, public DbControl {
 public:
     explicit DbMemo(QWidget *parent = nullptr);
     QWidget *asWidget() override { return this; }
+    // The control's own read-only state (the widget's one also follows the dataset).
+    using DbControl::isReadOnly;
+    using DbControl::setReadOnly;
 protected:
     void showValue(const db::Field *field) override;
     void applyReadOnly(bool ro) override;
@@ -201,6 +215,9 @@ class DbDateEdit : public QDateEdit, public DbControl {
 public:
     explicit DbDateEdit(QWidget *parent = nullptr);
     QWidget *asWidget() override { return this; }
+    // The control's own read-only state (the widget's one also follows the dataset).
+    using DbControl::isReadOnly;
+    using DbControl::setReadOnly;
     bool isNull() const;
 protected:
     void showValue(const db::Field *field) override;
@@ -225,7 +242,6 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
 private:
-    void userChose(int index);
     void userEdited(const QString &text);
 };
 
@@ -235,6 +251,9 @@ class DbSpinEdit : public QDoubleSpinBox, public DbControl {
 public:
     explicit DbSpinEdit(QWidget *parent = nullptr);
     QWidget *asWidget() override { return this; }
+    // The control's own read-only state (the widget's one also follows the dataset).
+    using DbControl::isReadOnly;
+    using DbControl::setReadOnly;
 protected:
     void showValue(const db::Field *field) override;
     void applyReadOnly(bool ro) override;
@@ -335,6 +354,7 @@ private:
     QVector<QMetaObject::Connection> m_connections;
     bool m_readOnly = false;
     bool m_syncing = false;
+    int m_sortedOnce = -1;
 };
 
 } // namespace pellor::frame
