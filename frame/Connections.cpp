@@ -72,14 +72,32 @@ db::DbError scrubbed(const db::DbError &e, const QStringList &secrets)
     return db::DbError(scrub(e.message(), secrets), items);
 }
 
-QString bootstrapConnectionString(const QString &provider, const QString &server, const QString &password)
+// A value as the connection string parser reads it back unchanged.
+QString quoted(const QString &value)
 {
-    return QStringLiteral("Provider=") + provider
-           + QStringLiteral("; Persist Security Info=True; User ID=corvanta;  Initial Catalog=master;  Data Source=")
-           + server + QStringLiteral("; ") + QStringLiteral(" Password=") + password;
+    if (!value.contains(QLatin1Char(';')) && !value.startsWith(QLatin1Char('"'))
+        && !value.startsWith(QLatin1Char('\'')) && value.trimmed() == value)
+        return value;
+    QString q = value;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
 } // namespace
+
+QString bootstrapConnectionString(const QString &provider, const QString &server, const QString &password)
+{
+    return QStringLiteral("Provider=") + quoted(provider)
+           + QStringLiteral("; Persist Security Info=True; User ID=corvanta;  Initial Catalog=master;  Data Source=")
+           + quoted(server) + QStringLiteral("; ") + QStringLiteral(" Password=") + quoted(password);
+}
+
+QString administratorConnectionString(const QString &provider, const QString &server, const QString &password)
+{
+    return QStringLiteral("Provider=") + quoted(provider) + QStringLiteral(";Persist Security Info=False")
+           + QStringLiteral(";Password=") + quoted(password) + QStringLiteral(";Initial Catalog=trade")
+           + QStringLiteral(";User ID=sa") + QStringLiteral(";Data Source=") + quoted(server);
+}
 
 QString windowConnectionString(const TFileMap &map)
 {
@@ -125,14 +143,12 @@ QString AdministratorConnectionString()
             throw db::DbError(QStringLiteral("管理员密码无法解密"));
     } catch (const db::DbError &e) {
         requestQuit();
-        throw scrubbed(e, {bootstrapPassword, enciphered, password});
+        throw scrubbed(e, {bootstrapPassword, quoted(bootstrapPassword), enciphered, password, quoted(password)});
     } catch (...) {
         requestQuit();
         throw;
     }
-    return QStringLiteral("Provider=") + provider + QStringLiteral(";Persist Security Info=False")
-           + QStringLiteral(";Password=") + password + QStringLiteral(";Initial Catalog=trade")
-           + QStringLiteral(";User ID=sa") + QStringLiteral(";Data Source=") + server;
+    return administratorConnectionString(provider, server, password);
 }
 
 void setQuitRequestHandler(std::function<void()> handler)

@@ -47,6 +47,12 @@ QString ReadServerName();
 // scrubbed from its text.
 QString AdministratorConnectionString();
 
+// The two strings as built from their parts (they carry a password: never log
+// them). A value that would break the "key=value;" form (a ';', a leading quote,
+// blanks at either end) is quoted, so a password can never add keys of its own.
+QString bootstrapConnectionString(const QString &provider, const QString &server, const QString &password);
+QString administratorConnectionString(const QString &provider, const QString &server, const QString &password);
+
 // What "ask the application to quit" does. The default posts QCoreApplication::quit
 // to the event loop; tests install a handler to observe it. An empty function
 // restores the default.

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 namespace pellor::os {
@@ -12,19 +13,32 @@ namespace {
 QMutex g_mutex;
 QHash<QString, int> g_types;     // key: the name in lower case (names match without regard to case)
 QPointer<QObject> g_hostMainWindow;
+const char *const kSharedTable = "pellor.registeredMessages";
 }
 
 QEvent::Type registerMessage(const QString &name)
 {
     QMutexLocker lock(&g_mutex);
     const QString key = name.toLower();
+    // The host program and a loaded module each carry their own copy of this
+    // layer; the table also lives on the application object they share, so both
+    // copies get the same type for a name, as with one system-wide registry.
+    QCoreApplication *app = QCoreApplication::instance();
+    QVariantHash shared = app ? app->property(kSharedTable).toHash() : QVariantHash();
+    auto sharedType = shared.constFind(key);
+    if (sharedType != shared.constEnd()) {
+        g_types.insert(key, sharedType->toInt());
+        return QEvent::Type(sharedType->toInt());
+    }
     auto it = g_types.constFind(key);
-    if (it != g_types.constEnd())
-        return QEvent::Type(*it);
-    const int type = QEvent::registerEventType();
+    int type = it != g_types.constEnd() ? *it : QEvent::registerEventType();
     if (type < 0)
         return QEvent::None;   // the process ran out of event types
     g_types.insert(key, type);
+    if (app) {
+        shared.insert(key, type);
+        app->setProperty(kSharedTable, shared);
+    }
     return QEvent::Type(type);
 }
 

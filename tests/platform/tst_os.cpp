@@ -245,6 +245,15 @@ void tst_Os::registeredMessages()
     QVERIFY(a >= QEvent::User);
     QCOMPARE(registerMessage("pellor_windowcreated"), a);
     QVERIFY(registerMessage("Pellor_WindowClosed") != a);
+
+    // Another copy of this layer in the process (the host's, when this one is the
+    // module's) registered a name first: this copy takes the same type.
+    QVariantHash table = qApp->property("pellor.registeredMessages").toHash();
+    QCOMPARE(table.value("pellor_windowcreated").toInt(), int(a));
+    const int theirs = QEvent::registerEventType();
+    table.insert("registered elsewhere", theirs);
+    qApp->setProperty("pellor.registeredMessages", table);
+    QCOMPARE(int(registerMessage("Registered Elsewhere")), theirs);
 }
 
 void tst_Os::broadcastIsSynchronousToEveryWindow()
