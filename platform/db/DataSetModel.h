@@ -3,9 +3,13 @@
 // handlers run; read-only fields stay read-only; display formats apply; the
 // dataset's client filter and sort show through. Columns are the dataset's
 // fields, or a chosen list of field names.
+// setData(row, value) moves the dataset to that row, calls edit() and sets the value;
+// the edited row is posted when the cursor leaves it or on an explicit post().
+// DisplayRole gives the formatted text, EditRole the raw value.
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 
 namespace pellor::db {
@@ -37,6 +41,11 @@ public:
 
     // Optional colouring of rows (e.g. temporary goods); returns invalid for none.
     std::function<QVariant(int row, int column, int role)> decorate;
+
+signals:
+    // A value a user typed was refused or the row could not be posted (the message of
+    // the DbError, or of whatever a handler threw). Abort is silent.
+    void editFailed(const QString &message);
 
 private:
     void reset();

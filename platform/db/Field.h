@@ -55,6 +55,7 @@ public:
     bool isVisible() const { return m_visible; }
 
 private:
+    friend class DataSet;      // renumbers and retypes fields when the dataset reopens
     DataSet *m_owner;
     int m_index;
     QString m_name;

@@ -1,0 +1,30 @@
+#pragma once
+// Internal: the client filter of DataSet, compiled once into a predicate over rows.
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+namespace pellor::db::detail {
+
+struct FilterNode {
+    virtual ~FilterNode() = default;
+    virtual bool eval(const QVector<QVariant> &row) const = 0;
+};
+
+// Resolves a field name to its index and type; returns -1 when there is no such field.
+using FieldResolver = std::function<int(const QString &name, QMetaType *type)>;
+
+// Compiles filter text; an empty text gives nullptr (everything passes).
+// Throws FilterError on malformed text or an unknown field.
+std::shared_ptr<FilterNode> compileFilter(const QString &text, const FieldResolver &resolve);
+
+// Shared value semantics of filter, locate and sort: nulls first, numbers by value,
+// dates by time, text case-insensitive when asked.
+bool isNullValue(const QVariant &v);
+int compareValues(const QVariant &a, const QVariant &b, bool caseInsensitive);
+bool sameValue(const QVariant &a, const QVariant &b);   // null-safe, exact text
+
+} // namespace pellor::db::detail

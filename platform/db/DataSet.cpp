@@ -1,0 +1,1557 @@
+#include "platform/db/DataSet.h"
+#include "platform/db/ClientFilter.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/SqlText.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cmath>
+
+namespace pellor::db {
+
+using detail::isNullValue;
+using RecordStatus = DataSet::RecordStatus;
+
+namespace {
+
+// How a value read from SQLite becomes the type its column was declared with.
+enum class ReadConv : quint8 { None, ToDouble, ToLongLong, ToBool, ToDateTime, ToDate };
+
+struct Rec {
+    QVector<QVariant> v;
+    std::unique_ptr<QVector<QVariant>> orig;   // values as read, while changes are pending
+    qint64 id = 0;
+    RecordStatus status = RecordStatus::Unchanged;
+};
+
+// The columns an update statement works with, resolved once per open.
+struct Target {
+    bool resolved = false;
+    QString table;                  // as the catalog spells it
+    QVector<int> column;            // per field: index in the table's columns, -1 when not written
+    QVector<QString> columnSql;     // per field: quoted column name
+    QVector<int> keyFields;         // fields locating a row
+    QVector<bool> identity;         // per field: filled by the database on insert
+    QVector<int> columnKind;        // per field: 0 plain, 1 float, 2 datetime, 3 blob
+};
+
+class ReentryGuard {
+public:
+    explicit ReentryGuard(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~ReentryGuard() { m_flag = false; }
+private:
+    bool &m_flag;
+};
+
+} // namespace
+
+struct DataSet::Impl {
+    DataSet *q;
+    std::vector<std::unique_ptr<Rec>> recs;     // natural order; batch-deleted records stay, hidden
+    std::vector<Rec *> view;                    // visible order
+    int cur = -1;
+    std::vector<std::unique_ptr<Field>> fields;
+    std::vector<std::unique_ptr<Field>> retired; // fields of an earlier statement (pointers stay valid)
+    QHash<QString, int> byName;                 // lower-case name -> index
+    qint64 nextId = 1;
+
+    Rec *editRec = nullptr;
+    QVector<QVariant> editBackup;
+    bool modified = false;
+    bool inNewRecord = false;
+
+    std::shared_ptr<detail::FilterNode> pred;
+    bool predCompiled = false;
+
+    QString updateTable;
+    QStringList keyColumns;
+    Target target;
+
+    bool pendingReset = false, pendingData = false, pendingCurrent = false, pendingState = false;
+
+    explicit Impl(DataSet *owner) : q(owner) {}
+
+    bool disabled() const { return q->m_disableCount > 0; }
+
+    // ---- notifications for views ----
+    void aboutReset()
+    {
+        if (disabled())
+            pendingReset = true;
+        else
+            emit q->layoutAboutToReset();
+    }
+    void didReset()
+    {
+        if (!disabled())
+            emit q->layoutReset();
+    }
+    void aboutInsert(int row)
+    {
+        if (disabled())
+            pendingReset = true;
+        else
+            emit q->rowAboutToBeInserted(row);
+    }
+    void didInsert(int row)
+    {
+        if (!disabled())
+            emit q->rowInserted(row);
+    }
+    void aboutRemove(int row)
+    {
+        if (disabled())
+            pendingReset = true;
+        else
+            emit q->rowAboutToBeRemoved(row);
+    }
+    void didRemove(int row)
+    {
+        if (!disabled())
+            emit q->rowRemoved(row);
+    }
+    void changedRow(int row)
+    {
+        if (disabled())
+            pendingData = true;
+        else if (row >= 0)
+            emit q->rowChanged(row);
+    }
+    void movedTo(int row)
+    {
+        if (disabled())
+            pendingCurrent = true;
+        else
+            emit q->currentChanged(row);
+    }
+    void setState(DataSetState s)
+    {
+        if (q->m_state == s)
+            return;
+        q->m_state = s;
+        if (q->onStateChange)
+            q->onStateChange(*q);
+        if (disabled())
+            pendingState = true;
+        else
+            emit q->stateChanged(s);
+    }
+    void scrolled()
+    {
+        if (q->afterScroll)
+            q->afterScroll(*q);
+    }
+
+    void checkActive(const char *what) const
+    {
+        if (q->m_state == DataSetState::Inactive)
+            throw DbError(QStringLiteral("%1: the dataset is not open").arg(QLatin1String(what)));
+    }
+
+    Rec *current() const { return cur >= 0 && cur < int(view.size()) ? view[cur] : nullptr; }
+
+    int naturalIndex(const Rec *r) const
+    {
+        for (size_t i = 0; i < recs.size(); ++i)
+            if (recs[i].get() == r)
+                return int(i);
+        return -1;
+    }
+    int viewIndex(const Rec *r) const
+    {
+        for (size_t i = 0; i < view.size(); ++i)
+            if (view[i] == r)
+                return int(i);
+        return -1;
+    }
+
+    int resolveField(const QString &name, QMetaType *type) const
+    {
+        const auto it = byName.constFind(name.toLower());
+        if (it == byName.constEnd())
+            return -1;
+        if (type)
+            *type = fields[it.value()]->type();
+        return it.value();
+    }
+
+    void compileFilter()
+    {
+        pred = detail::compileFilter(q->m_filterText, [this](const QString &n, QMetaType *t) {
+            return resolveField(n, t);
+        });
+        predCompiled = true;
+    }
+
+    // Rebuilds the visible list from filter and sort; the cursor stays on keep when it
+    // remains visible, else goes to the first record.
+    void rebuildView(Rec *keep)
+    {
+        view.clear();
+        view.reserve(recs.size());
+        const detail::FilterNode *p = (q->m_filtered && pred) ? pred.get() : nullptr;
+        for (const auto &r : recs) {
+            if (r->status == RecordStatus::Deleted)
+                continue;
+            if (p && !p->eval(r->v))
+                continue;
+            view.push_back(r.get());
+        }
+        if (!q->m_sort.isEmpty())
+            sortView();
+        cur = view.empty() ? -1 : 0;
+        if (keep) {
+            const int i = viewIndex(keep);
+            if (i >= 0)
+                cur = i;
+        }
+    }
+
+    void sortView()
+    {
+        QVector<QPair<int, bool>> keys;
+        for (const SortKey &k : q->m_sort) {
+            const int f = resolveField(k.field, nullptr);
+            if (f < 0)
+                throw DbError(QStringLiteral("cannot sort: there is no field \"%1\"").arg(k.field));
+            keys.append({f, k.ascending});
+        }
+        std::stable_sort(view.begin(), view.end(), [&keys](const Rec *a, const Rec *b) {
+            for (const auto &k : keys) {
+                const int c = detail::compareValues(a->v.at(k.first), b->v.at(k.first), true);
+                if (c != 0)
+                    return k.second ? c < 0 : c > 0;
+            }
+            return false;
+        });
+    }
+
+    // Moves the cursor; a pending edit is posted first. Returns true when it moved.
+    bool moveTo(int row)
+    {
+        if (q->isEditing())
+            q->post();
+        if (view.empty())
+            return false;
+        row = std::clamp(row, 0, int(view.size()) - 1);
+        if (row == cur)
+            return false;
+        cur = row;
+        movedTo(cur);
+        scrolled();
+        return true;
+    }
+
+    QVariant convertForField(const Field &f, const QVariant &v) const;
+
+    // ---- writing ----
+    void resolveTarget();
+    QString whereClause(const QVector<QVariant> &orig, const QVector<int> &compared, QVariantList &binds) const;
+    void execWrite(const QString &sql, const QVariantList &binds, bool expectRow, QVariant *identity,
+                   const char *what);
+    QVariant writeInsert(const Rec &r);
+    void writeUpdate(const QVector<QVariant> &values, const QVector<QVariant> &orig);
+    void writeDelete(const QVector<QVariant> &values, const QVector<QVariant> &orig);
+    QVector<int> changedFields(const QVector<QVariant> &values, const QVector<QVariant> &orig) const
+    {
+        QVector<int> out;
+        for (int i = 0; i < values.size(); ++i)
+            if (!detail::sameValue(values.at(i), orig.at(i)))
+                out << i;
+        return out;
+    }
+    int identityField() const
+    {
+        for (int i = 0; i < target.identity.size(); ++i)
+            if (target.identity.at(i))
+                return i;
+        return -1;
+    }
+};
+
+// ---------------------------------------------------------------- Field (current record)
+
+QVariant Field::value() const
+{
+    if (m_index < 0 || !m_owner)
+        return QVariant();
+    const Rec *r = m_owner->d->current();
+    return r ? r->v.at(m_index) : QVariant();
+}
+
+QVariant Field::oldValue() const
+{
+    if (m_index < 0 || !m_owner)
+        return QVariant();
+    const DataSet::Impl &d = *m_owner->d;
+    const Rec *r = d.current();
+    if (!r)
+        return QVariant();
+    if (r->orig)
+        return r->orig->at(m_index);
+    if (r->status == RecordStatus::Inserted)
+        return QVariant();
+    if (d.editRec == r && m_owner->m_state == DataSetState::Edit)
+        return d.editBackup.at(m_index);
+    return r->v.at(m_index);
+}
+
+void Field::setValue(const QVariant &v)
+{
+    DataSet::Impl &d = *m_owner->d;
+    if (m_index < 0)
+        throw DbError(QStringLiteral("field \"%1\" is not part of the open dataset").arg(m_name));
+    if (!m_owner->isEditing())
+        throw DbError(QStringLiteral("cannot set field \"%1\": the dataset is not in edit or insert state").arg(m_name));
+    Rec *r = d.editRec;
+    r->v[m_index] = d.convertForField(*this, v);
+    if (!d.inNewRecord)
+        d.modified = true;
+    d.changedRow(d.cur);
+    if (m_owner->onFieldChange)
+        m_owner->onFieldChange(*this);
+}
+
+QVariant DataSet::Impl::convertForField(const Field &f, const QVariant &v) const
+{
+    if (isNullValue(v))
+        return QVariant();
+    const int target = f.type().id();
+    const int t = v.typeId();
+    if (t == target || target == QMetaType::UnknownType || !f.type().isValid())
+        return v;
+    auto bad = [&]() -> DbError {
+        return DbError(QStringLiteral("\"%1\" is not a valid value for field \"%2\"").arg(v.toString(), f.name()));
+    };
+    const bool textIn = t == QMetaType::QString;
+    const QString text = textIn ? v.toString().trimmed() : QString();
+    if (textIn && text.isEmpty() && target != QMetaType::QString)
+        return QVariant();
+    switch (target) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        bool ok = false;
+        double d = textIn ? QString(text).remove(QLatin1Char(',')).toDouble(&ok) : v.toDouble(&ok);
+        if (!ok)
+            throw bad();
+        return QVariant(d);
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: {
+        bool ok = false;
+        double d = textIn ? QString(text).remove(QLatin1Char(',')).toDouble(&ok) : v.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            throw bad();
+        const qint64 n = qint64(std::llround(d));
+        return target == QMetaType::Int ? QVariant(int(n)) : QVariant(n);
+    }
+    case QMetaType::Bool: {
+        if (textIn) {
+            const QString l = text.toLower();
+            if (l == QLatin1String("true") || l == QLatin1String("1") || l == QLatin1String("yes"))
+                return QVariant(true);
+            if (l == QLatin1String("false") || l == QLatin1String("0") || l == QLatin1String("no"))
+                return QVariant(false);
+            throw bad();
+        }
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return QVariant(ok ? d != 0 : v.toBool());
+    }
+    case QMetaType::QDateTime: {
+        if (t == QMetaType::QDate)
+            return QVariant(QDateTime(v.toDate(), QTime(0, 0)));
+        if (textIn) {
+            QDateTime dt = detail::parseDateTime(QString(text).replace(QLatin1Char('/'), QLatin1Char('-'))
+                                                     .replace(QLatin1Char('.'), QLatin1Char('-')));
+            if (!dt.isValid())
+                dt = QDateTime::fromString(text, Qt::ISODate);
+            if (!dt.isValid())
+                throw bad();
+            return QVariant(dt);
+        }
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid())
+            throw bad();
+        return QVariant(dt);
+    }
+    case QMetaType::QDate: {
+        if (t == QMetaType::QDateTime)
+            return QVariant(v.toDateTime().date());
+        if (textIn) {
+            const QDateTime dt = detail::parseDateTime(QString(text).replace(QLatin1Char('/'), QLatin1Char('-'))
+                                                           .replace(QLatin1Char('.'), QLatin1Char('-')));
+            if (!dt.isValid())
+                throw bad();
+            return QVariant(dt.date());
+        }
+        return QVariant(v.toDate());
+    }
+    case QMetaType::QString:
+        if (t == QMetaType::Double)
+            return QVariant(Field::formatNumber(v.toDouble(), QString()));
+        return QVariant(v.toString());
+    case QMetaType::QByteArray:
+        return QVariant(v.toByteArray());
+    default: {
+        QVariant c = v;
+        if (c.convert(f.type()))
+            return c;
+        return v;
+    }
+    }
+}
+
+// ---------------------------------------------------------------- DataSet
+
+DataSet::DataSet(Connection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection), d(std::make_unique<Impl>(this))
+{
+}
+
+DataSet::~DataSet()
+{
+    // Handlers are not run for a dataset that goes away with its window.
+    for (auto &f : d->fields)
+        f->m_owner = nullptr;
+    for (auto &f : d->retired)
+        f->m_owner = nullptr;
+}
+
+void DataSet::setConnection(Connection *c)
+{
+    if (c == m_connection)
+        return;
+    close();
+    m_connection = c;
+}
+
+void DataSet::setSql(const QString &sql)
+{
+    close();
+    m_sql = sql;
+    d->target = Target();
+}
+
+void DataSet::setParam(const QString &name, const QVariant &value)
+{
+    QString n = name.toLower();
+    if (n.startsWith(QLatin1Char(':')) || n.startsWith(QLatin1Char('@')))
+        n.remove(0, 1);
+    m_params.insert(n, value);
+}
+
+QVariant DataSet::param(const QString &name) const
+{
+    QString n = name.toLower();
+    if (n.startsWith(QLatin1Char(':')) || n.startsWith(QLatin1Char('@')))
+        n.remove(0, 1);
+    return m_params.value(n);
+}
+
+QStringList DataSet::paramNames() const
+{
+    QStringList out;
+    const detail::PositionalSql ps = detail::toPositional(m_sql);
+    for (const QString &n : ps.names)
+        if (!out.contains(n))
+            out << n;
+    return out;
+}
+
+void DataSet::setUpdateTable(const QString &table, const QStringList &keyColumns)
+{
+    d->updateTable = table;
+    d->keyColumns = keyColumns;
+    d->target = Target();
+}
+
+QString DataSet::updateTable() const
+{
+    if (d->target.resolved)
+        return d->target.table;
+    if (!d->updateTable.isEmpty())
+        return d->updateTable;
+    const QStringList t = detail::tablesOf(m_sql);
+    return t.isEmpty() ? QString() : t.first();
+}
+
+QStringList DataSet::keyColumns() const
+{
+    if (d->target.resolved) {
+        QStringList out;
+        for (int f : d->target.keyFields)
+            out << d->fields[f]->name();
+        return out;
+    }
+    return d->keyColumns;
+}
+
+void DataSet::notifyReset()
+{
+    d->aboutReset();
+    d->didReset();
+}
+
+void DataSet::open()
+{
+    if (isActive())
+        close();
+    if (!m_connection)
+        throw DbError(QStringLiteral("the dataset has no connection"));
+    if (!m_connection->isOpen())
+        throw DbError(QStringLiteral("the dataset's connection is not open"));
+    Connection &conn = *m_connection;
+    conn.clearErrors();
+
+    d->aboutReset();
+    bool announced = true;
+    auto finishReset = [&]() {
+        if (announced) {
+            announced = false;
+            d->didReset();
+        }
+    };
+    try {
+        const detail::PositionalSql ps = detail::toPositional(m_sql);
+        QSqlQuery query(conn.database());
+        query.setForwardOnly(true);
+        if (!query.prepare(ps.sql))
+            conn.fail(QStringLiteral("cannot prepare the query"), query.lastError());
+        for (int i = 0; i < ps.names.size(); ++i)
+            query.bindValue(i, detail::bindable(m_params.value(ps.names.at(i))));
+        if (!query.exec())
+            conn.fail(QStringLiteral("the query failed"), query.lastError());
+
+        const QSqlRecord rec = query.record();
+        const int n = rec.count();
+
+        // Column types: the driver's, or on SQLite the declared type of the column.
+        QVector<QMetaType> types(n);
+        QVector<ReadConv> conv(n, ReadConv::None);
+        for (int i = 0; i < n; ++i)
+            types[i] = rec.field(i).metaType();
+        if (conn.provider() == Provider::SQLite) {
+            QVector<const Connection::TableInfo *> infos;
+            try {
+                for (const QString &t : detail::tablesOf(m_sql))
+                    infos << &conn.tableInfo(t);
+            } catch (const DbError &) {
+                // a name the catalog does not know: keep the driver's types
+            }
+            for (int i = 0; i < n; ++i) {
+                const QString name = rec.fieldName(i);
+                for (const Connection::TableInfo *info : infos) {
+                    const int c = info->indexOf(name);
+                    if (c < 0)
+                        continue;
+                    const QMetaType mt = Connection::typeOfDeclared(info->columns.at(c).declaredType, Provider::SQLite);
+                    types[i] = mt;
+                    switch (mt.id()) {
+                    case QMetaType::Double: conv[i] = ReadConv::ToDouble; break;
+                    case QMetaType::LongLong: conv[i] = ReadConv::ToLongLong; break;
+                    case QMetaType::Bool: conv[i] = ReadConv::ToBool; break;
+                    case QMetaType::QDateTime: conv[i] = ReadConv::ToDateTime; break;
+                    case QMetaType::QDate: conv[i] = ReadConv::ToDate; break;
+                    default: break;
+                    }
+                    break;
+                }
+            }
+        }
+
+        // Fields: those of an earlier open keep their settings (formats, labels, flags)
+        // and their addresses when the statement gives a column of the same name.
+        std::vector<std::unique_ptr<Field>> old = std::move(d->fields);
+        d->fields.clear();
+        d->byName.clear();
+        for (int i = 0; i < n; ++i) {
+            const QString name = rec.fieldName(i);
+            std::unique_ptr<Field> f;
+            for (auto &o : old) {
+                if (o && o->m_name.compare(name, Qt::CaseInsensitive) == 0) {
+                    f = std::move(o);
+                    break;
+                }
+            }
+            if (!f) {
+                for (auto it = d->retired.begin(); it != d->retired.end(); ++it) {
+                    if ((*it)->m_name.compare(name, Qt::CaseInsensitive) == 0) {
+                        f = std::move(*it);
+                        d->retired.erase(it);
+                        break;
+                    }
+                }
+            }
+            if (f) {
+                f->m_index = i;
+                f->m_type = types[i];
+                f->m_name = name;
+            } else {
+                f = std::make_unique<Field>(this, i, name, types[i]);
+            }
+            if (!d->byName.contains(name.toLower()))
+                d->byName.insert(name.toLower(), i);
+            d->fields.push_back(std::move(f));
+        }
+        for (auto &o : old) {
+            if (o) {
+                o->m_index = -1;
+                d->retired.push_back(std::move(o));
+            }
+        }
+
+        // Rows.
+        d->recs.clear();
+        bool anyConv = false;
+        for (ReadConv c : conv)
+            anyConv = anyConv || c != ReadConv::None;
+        while (query.next()) {
+            auto r = std::make_unique<Rec>();
+            r->v.resize(n);
+            QVariant *out = r->v.data();
+            for (int i = 0; i < n; ++i)
+                out[i] = query.value(i);
+            if (anyConv) {
+                for (int i = 0; i < n; ++i) {
+                    if (conv[i] == ReadConv::None)
+                        continue;
+                    QVariant &x = out[i];
+                    if (isNullValue(x))
+                        continue;
+                    const int t = x.typeId();
+                    switch (conv[i]) {
+                    case ReadConv::ToDouble:
+                        if (t != QMetaType::Double) {
+                            bool ok = false;
+                            const double dv = x.toDouble(&ok);
+                            if (ok)
+                                x = QVariant(dv);
+                        }
+                        break;
+                    case ReadConv::ToLongLong:
+                        if (t != QMetaType::LongLong) {
+                            bool ok = false;
+                            const qlonglong lv = x.toLongLong(&ok);
+                            if (ok)
+                                x = QVariant(lv);
+                        }
+                        break;
+                    case ReadConv::ToBool:
+                        if (t != QMetaType::Bool) {
+                            if (t == QMetaType::QString) {
+                                const QString s = x.toString().trimmed();
+                                x = QVariant(s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+                                             || (s.toDouble() != 0));
+                            } else {
+                                x = QVariant(x.toLongLong() != 0);
+                            }
+                        }
+                        break;
+                    case ReadConv::ToDateTime:
+                        if (t == QMetaType::QString) {
+                            const QDateTime dt = detail::parseDateTime(*static_cast<const QString *>(x.constData()));
+                            if (dt.isValid())
+                                x = QVariant(dt);
+                        }
+                        break;
+                    case ReadConv::ToDate:
+                        if (t == QMetaType::QString) {
+                            const QDateTime dt = detail::parseDateTime(*static_cast<const QString *>(x.constData()));
+                            if (dt.isValid())
+                                x = QVariant(dt.date());
+                        }
+                        break;
+                    case ReadConv::None:
+                        break;
+                    }
+                }
+            }
+            r->id = d->nextId++;
+            d->recs.push_back(std::move(r));
+        }
+        query.finish();
+
+        d->predCompiled = false;
+        d->pred.reset();
+        d->target = Target();
+        d->editRec = nullptr;
+        d->editBackup.clear();
+        d->modified = false;
+        try {
+            d->compileFilter();
+        } catch (...) {
+            d->recs.clear();
+            throw;
+        }
+        d->rebuildView(nullptr);
+    } catch (...) {
+        d->recs.clear();
+        d->view.clear();
+        d->cur = -1;
+        finishReset();
+        throw;
+    }
+    m_bof = true;
+    m_eof = d->view.empty();
+    finishReset();
+    d->setState(DataSetState::Browse);
+    if (afterOpen)
+        afterOpen(*this);
+    d->movedTo(d->cur);
+    d->scrolled();
+}
+
+void DataSet::close()
+{
+    if (!isActive())
+        return;
+    if (beforeClose)
+        beforeClose(*this);
+    d->aboutReset();
+    d->editRec = nullptr;
+    d->editBackup.clear();
+    d->modified = false;
+    d->view.clear();
+    d->recs.clear();
+    d->cur = -1;
+    m_bof = m_eof = true;
+    d->didReset();
+    d->setState(DataSetState::Inactive);
+}
+
+void DataSet::refresh()
+{
+    d->checkActive("refresh");
+    if (isEditing())
+        post();
+    // Find the record again by its key after re-reading.
+    QVariantList keyValues;
+    QStringList keyNames;
+    const int oldRow = recNo();
+    if (Rec *r = d->current()) {
+        try {
+            d->resolveTarget();
+            for (int f : d->target.keyFields) {
+                keyNames << d->fields[f]->name();
+                keyValues << r->v.at(f);
+            }
+        } catch (const DbError &) {
+            keyNames.clear();
+        }
+    }
+    close();
+    open();
+    if (!keyNames.isEmpty() && locate(keyNames, keyValues))
+        return;
+    if (oldRow > 0)
+        setRecNo(oldRow);
+}
+
+int DataSet::recordCount() const
+{
+    return int(d->view.size());
+}
+
+int DataSet::recNo() const
+{
+    return d->cur;
+}
+
+void DataSet::setRecNo(int row)
+{
+    d->checkActive("setRecNo");
+    d->moveTo(row);
+    m_bof = m_eof = d->view.empty();
+}
+
+void DataSet::first()
+{
+    d->checkActive("first");
+    d->moveTo(0);
+    m_bof = true;
+    m_eof = d->view.empty();
+}
+
+void DataSet::last()
+{
+    d->checkActive("last");
+    d->moveTo(int(d->view.size()) - 1);
+    m_eof = true;
+    m_bof = d->view.empty();
+}
+
+void DataSet::next()
+{
+    d->checkActive("next");
+    if (isEditing())
+        post();
+    if (d->cur + 1 < int(d->view.size())) {
+        d->moveTo(d->cur + 1);
+        m_bof = m_eof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void DataSet::prior()
+{
+    d->checkActive("prior");
+    if (isEditing())
+        post();
+    if (d->cur > 0) {
+        d->moveTo(d->cur - 1);
+        m_bof = m_eof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+int DataSet::fieldCount() const
+{
+    return int(d->fields.size());
+}
+
+Field *DataSet::field(int i) const
+{
+    if (i < 0 || i >= int(d->fields.size()))
+        return nullptr;
+    return d->fields[i].get();
+}
+
+Field *DataSet::findField(const QString &name) const
+{
+    const int i = d->resolveField(name, nullptr);
+    return i < 0 ? nullptr : d->fields[i].get();
+}
+
+Field *DataSet::fieldByName(const QString &name) const
+{
+    Field *f = findField(name);
+    if (!f)
+        throw DbError(QStringLiteral("there is no field \"%1\" in the dataset").arg(name));
+    return f;
+}
+
+QVariant DataSet::valueAt(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= int(d->view.size()) || fieldIndex < 0 || fieldIndex >= int(d->fields.size()))
+        return QVariant();
+    return d->view[row]->v.at(fieldIndex);
+}
+
+void DataSet::setValueAt(int row, int fieldIndex, const QVariant &v)
+{
+    d->checkActive("setValueAt");
+    if (row < 0 || row >= int(d->view.size()) || fieldIndex < 0 || fieldIndex >= int(d->fields.size()))
+        throw DbError(QStringLiteral("setValueAt: row %1, field %2 out of range").arg(row).arg(fieldIndex));
+    if (row != d->cur)
+        setRecNo(row);
+    edit();
+    d->fields[fieldIndex]->setValue(v);
+}
+
+bool DataSet::isModified() const
+{
+    return isEditing() && d->modified;
+}
+
+void DataSet::append()
+{
+    d->checkActive("append");
+    if (isEditing())
+        post();
+    if (beforeInsert)
+        beforeInsert(*this);
+    auto r = std::make_unique<Rec>();
+    r->v.resize(int(d->fields.size()));
+    r->status = RecordStatus::Inserted;
+    r->id = d->nextId++;
+    Rec *raw = r.get();
+    const int row = int(d->view.size());
+    d->aboutInsert(row);
+    d->recs.push_back(std::move(r));
+    d->view.push_back(raw);
+    d->didInsert(row);
+    d->cur = row;
+    d->editRec = raw;
+    d->editBackup.clear();
+    d->modified = false;
+    m_bof = m_eof = false;
+    m_state = DataSetState::Insert;   // the state change is announced after newRecord
+    try {
+        ReentryGuard g(d->inNewRecord);
+        if (onNewRecord)
+            onNewRecord(*this);
+    } catch (...) {
+        m_state = DataSetState::Browse;
+        d->editRec = nullptr;
+        const int vr = d->viewIndex(raw);
+        d->aboutRemove(vr);
+        d->view.erase(d->view.begin() + vr);
+        d->recs.erase(d->recs.begin() + d->naturalIndex(raw));
+        d->didRemove(vr);
+        d->cur = std::min(vr, int(d->view.size()) - 1);
+        throw;
+    }
+    m_state = DataSetState::Browse;
+    d->setState(DataSetState::Insert);
+    d->movedTo(d->cur);
+    d->scrolled();
+}
+
+void DataSet::insert()
+{
+    d->checkActive("insert");
+    if (isEditing())
+        post();
+    if (beforeInsert)
+        beforeInsert(*this);
+    auto r = std::make_unique<Rec>();
+    r->v.resize(int(d->fields.size()));
+    r->status = RecordStatus::Inserted;
+    r->id = d->nextId++;
+    Rec *raw = r.get();
+    const int row = d->cur < 0 ? 0 : d->cur;
+    Rec *before = d->current();
+    const int natural = before ? d->naturalIndex(before) : int(d->recs.size());
+    d->aboutInsert(row);
+    d->recs.insert(d->recs.begin() + natural, std::move(r));
+    d->view.insert(d->view.begin() + row, raw);
+    d->didInsert(row);
+    d->cur = row;
+    d->editRec = raw;
+    d->editBackup.clear();
+    d->modified = false;
+    m_bof = m_eof = false;
+    m_state = DataSetState::Insert;
+    try {
+        ReentryGuard g(d->inNewRecord);
+        if (onNewRecord)
+            onNewRecord(*this);
+    } catch (...) {
+        m_state = DataSetState::Browse;
+        d->editRec = nullptr;
+        d->aboutRemove(row);
+        d->view.erase(d->view.begin() + row);
+        d->recs.erase(d->recs.begin() + d->naturalIndex(raw));
+        d->didRemove(row);
+        d->cur = std::min(row, int(d->view.size()) - 1);
+        throw;
+    }
+    m_state = DataSetState::Browse;
+    d->setState(DataSetState::Insert);
+    d->movedTo(d->cur);
+    d->scrolled();
+}
+
+void DataSet::edit()
+{
+    d->checkActive("edit");
+    if (isEditing())
+        return;
+    Rec *r = d->current();
+    if (!r)
+        throw DbError(QStringLiteral("there is no record to edit"));
+    if (beforeEdit)
+        beforeEdit(*this);
+    d->editRec = r;
+    d->editBackup = r->v;
+    d->modified = false;
+    d->setState(DataSetState::Edit);
+}
+
+void DataSet::post()
+{
+    if (!isEditing())
+        return;
+    if (beforePost)
+        beforePost(*this);
+    Rec *r = d->editRec;
+    if (m_state == DataSetState::Edit) {
+        const QVector<QVariant> &original = r->orig ? *r->orig : d->editBackup;
+        if (r->status == RecordStatus::Inserted) {
+            if (m_lockType == LockType::Optimistic) {   // an insert not written yet (lock type switched)
+                const QVariant id = d->writeInsert(*r);
+                r->status = RecordStatus::Unchanged;
+                r->orig.reset();
+                if (id.isValid())
+                    r->v[d->identityField()] = id;
+            }
+        } else if (!d->changedFields(r->v, original).isEmpty()) {
+            if (m_lockType == LockType::Optimistic) {
+                d->writeUpdate(r->v, original);
+                r->orig.reset();
+                r->status = RecordStatus::Unchanged;
+            } else if (r->status == RecordStatus::Unchanged) {
+                r->orig = std::make_unique<QVector<QVariant>>(d->editBackup);
+                r->status = RecordStatus::Modified;
+            }
+        }
+    } else {   // Insert
+        if (m_lockType == LockType::Optimistic) {
+            const QVariant id = d->writeInsert(*r);
+            r->status = RecordStatus::Unchanged;
+            if (id.isValid())
+                r->v[d->identityField()] = id;
+        }
+    }
+    d->editRec = nullptr;
+    d->editBackup.clear();
+    d->modified = false;
+    d->setState(DataSetState::Browse);
+    d->changedRow(d->viewIndex(r));
+    if (afterPost)
+        afterPost(*this);
+}
+
+void DataSet::cancel()
+{
+    if (!isEditing())
+        return;
+    if (beforeCancel)
+        beforeCancel(*this);
+    Rec *r = d->editRec;
+    if (m_state == DataSetState::Insert) {
+        const int row = d->viewIndex(r);
+        d->editRec = nullptr;
+        d->aboutRemove(row);
+        d->view.erase(d->view.begin() + row);
+        d->recs.erase(d->recs.begin() + d->naturalIndex(r));
+        d->didRemove(row);
+        d->cur = std::min(row, int(d->view.size()) - 1);
+    } else {
+        r->v = d->editBackup;
+        d->editRec = nullptr;
+        d->changedRow(d->cur);
+    }
+    d->editBackup.clear();
+    d->modified = false;
+    m_bof = m_eof = d->view.empty();
+    d->setState(DataSetState::Browse);
+    d->movedTo(d->cur);
+    d->scrolled();
+}
+
+void DataSet::remove()
+{
+    d->checkActive("remove");
+    if (m_state == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    Rec *r = d->current();
+    if (!r)
+        throw DbError(QStringLiteral("there is no record to delete"));
+    if (beforeDelete)
+        beforeDelete(*this);
+    const bool wasEdit = m_state == DataSetState::Edit;
+    // The values as they stand before the (dropped) edit.
+    const QVector<QVariant> values = wasEdit ? d->editBackup : r->v;
+    if (m_lockType == LockType::Optimistic && r->status != RecordStatus::Inserted) {
+        d->writeDelete(values, r->orig ? *r->orig : values);
+    }
+    if (wasEdit) {
+        r->v = values;
+        d->editRec = nullptr;
+        d->editBackup.clear();
+        d->modified = false;
+    }
+    const int row = d->cur;
+    d->aboutRemove(row);
+    d->view.erase(d->view.begin() + row);
+    if (m_lockType == LockType::Optimistic || r->status == RecordStatus::Inserted) {
+        d->recs.erase(d->recs.begin() + d->naturalIndex(r));
+    } else {
+        r->status = RecordStatus::Deleted;
+    }
+    d->didRemove(row);
+    d->cur = std::min(row, int(d->view.size()) - 1);
+    m_bof = m_eof = d->view.empty();
+    if (wasEdit)
+        d->setState(DataSetState::Browse);
+    if (afterDelete)
+        afterDelete(*this);
+    d->movedTo(d->cur);
+    d->scrolled();
+}
+
+DataSet::RecordStatus DataSet::recordStatus(int row) const
+{
+    if (row < 0 || row >= int(d->view.size()))
+        return RecordStatus::Unchanged;
+    return d->view[row]->status;
+}
+
+bool DataSet::hasPendingUpdates() const
+{
+    for (const auto &r : d->recs)
+        if (r->status != RecordStatus::Unchanged)
+            return true;
+    return false;
+}
+
+void DataSet::updateBatch()
+{
+    d->checkActive("updateBatch");
+    if (isEditing())
+        post();
+    if (!hasPendingUpdates())
+        return;
+    d->resolveTarget();
+    Connection &conn = *m_connection;
+    const bool own = !conn.inTransaction();
+    if (own)
+        conn.beginTrans();
+    std::vector<std::pair<Rec *, QVariant>> identities;
+    try {
+        for (const auto &r : d->recs)
+            if (r->status == RecordStatus::Inserted) {
+                QVariant id = d->writeInsert(*r);
+                if (id.isValid())
+                    identities.emplace_back(r.get(), id);
+            }
+        for (const auto &r : d->recs)
+            if (r->status == RecordStatus::Modified)
+                d->writeUpdate(r->v, *r->orig);
+        for (const auto &r : d->recs)
+            if (r->status == RecordStatus::Deleted)
+                d->writeDelete(r->v, r->orig ? *r->orig : r->v);
+        if (own)
+            conn.commitTrans();
+    } catch (...) {
+        if (own)
+            conn.rollbackTrans();
+        throw;
+    }
+    // Everything is written: the records are as read again.
+    const int idField = d->identityField();
+    for (auto &[rec, id] : identities)
+        if (idField >= 0)
+            rec->v[idField] = id;
+    bool removed = false;
+    for (auto it = d->recs.begin(); it != d->recs.end();) {
+        Rec *r = it->get();
+        if (r->status == RecordStatus::Deleted) {
+            it = d->recs.erase(it);
+            removed = true;
+            continue;
+        }
+        r->status = RecordStatus::Unchanged;
+        r->orig.reset();
+        ++it;
+    }
+    Q_UNUSED(removed);   // deleted records were already out of the view
+    if (!identities.empty()) {
+        if (d->disabled())
+            d->pendingData = true;
+        else
+            emit allRowsChanged();
+    }
+}
+
+void DataSet::cancelBatch()
+{
+    d->checkActive("cancelBatch");
+    if (isEditing())
+        cancel();
+    if (!hasPendingUpdates())
+        return;
+    Rec *keep = d->current();
+    d->aboutReset();
+    for (auto it = d->recs.begin(); it != d->recs.end();) {
+        Rec *r = it->get();
+        if (r->status == RecordStatus::Inserted) {
+            if (r == keep)
+                keep = nullptr;
+            it = d->recs.erase(it);
+            continue;
+        }
+        if (r->orig)
+            r->v = *r->orig;
+        r->orig.reset();
+        r->status = RecordStatus::Unchanged;
+        ++it;
+    }
+    d->rebuildView(keep);
+    m_bof = m_eof = d->view.empty();
+    d->didReset();
+    d->movedTo(d->cur);
+    d->scrolled();
+}
+
+DataSet::Bookmark DataSet::bookmark() const
+{
+    const Rec *r = d->current();
+    return r ? r->id : 0;
+}
+
+bool DataSet::gotoBookmark(Bookmark b)
+{
+    d->checkActive("gotoBookmark");
+    for (size_t i = 0; i < d->view.size(); ++i) {
+        if (d->view[i]->id == b) {
+            d->moveTo(int(i));
+            m_bof = m_eof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DataSet::bookmarkValid(Bookmark b) const
+{
+    for (const Rec *r : d->view)
+        if (r->id == b)
+            return true;
+    return false;
+}
+
+bool DataSet::locate(const QStringList &fieldNames, const QVariantList &values, bool caseInsensitive)
+{
+    d->checkActive("locate");
+    if (fieldNames.size() != values.size())
+        throw DbError(QStringLiteral("locate: %1 fields but %2 values").arg(fieldNames.size()).arg(values.size()));
+    QVector<int> idx;
+    for (const QString &n : fieldNames) {
+        const int i = d->resolveField(n, nullptr);
+        if (i < 0)
+            throw DbError(QStringLiteral("locate: there is no field \"%1\"").arg(n));
+        idx << i;
+    }
+    if (isEditing())
+        post();
+    for (size_t row = 0; row < d->view.size(); ++row) {
+        const Rec *r = d->view[row];
+        bool all = true;
+        for (int k = 0; k < idx.size() && all; ++k) {
+            const QVariant &v = r->v.at(idx[k]);
+            const QVariant &want = values.at(k);
+            if (isNullValue(v) || isNullValue(want))
+                all = isNullValue(v) && isNullValue(want);
+            else
+                all = detail::compareValues(v, want, caseInsensitive) == 0;
+        }
+        if (all) {
+            d->moveTo(int(row));
+            m_bof = m_eof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataSet::setFilter(const QString &text)
+{
+    if (isActive()) {
+        // Compile first: a malformed text leaves everything as it was.
+        auto compiled = detail::compileFilter(text, [this](const QString &n, QMetaType *t) {
+            return d->resolveField(n, t);
+        });
+        if (isEditing() && m_filtered)
+            post();
+        m_filterText = text;
+        d->pred = compiled;
+        d->predCompiled = true;
+        if (m_filtered) {
+            Rec *keep = d->current();
+            d->aboutReset();
+            d->rebuildView(keep);
+            m_bof = m_eof = d->view.empty();
+            d->didReset();
+            d->movedTo(d->cur);
+            if (d->current() != keep)
+                d->scrolled();
+        }
+    } else {
+        // Fields are known only once open: check the grammar now, the names at open.
+        detail::compileFilter(text, [](const QString &, QMetaType *) { return 0; });
+        m_filterText = text;
+        d->predCompiled = false;
+    }
+}
+
+void DataSet::setFiltered(bool on)
+{
+    if (on == m_filtered)
+        return;
+    if (!isActive()) {
+        m_filtered = on;
+        return;
+    }
+    if (isEditing())
+        post();
+    m_filtered = on;
+    Rec *keep = d->current();
+    d->aboutReset();
+    d->rebuildView(keep);
+    m_bof = m_eof = d->view.empty();
+    d->didReset();
+    d->movedTo(d->cur);
+    if (d->current() != keep)
+        d->scrolled();
+}
+
+void DataSet::setSort(const QList<SortKey> &keys)
+{
+    if (!isActive()) {
+        m_sort = keys;
+        return;
+    }
+    for (const SortKey &k : keys)
+        if (d->resolveField(k.field, nullptr) < 0)
+            throw DbError(QStringLiteral("cannot sort: there is no field \"%1\"").arg(k.field));
+    if (isEditing())
+        post();
+    m_sort = keys;
+    Rec *keep = d->current();
+    d->aboutReset();
+    d->rebuildView(keep);
+    d->didReset();
+    d->movedTo(d->cur);
+}
+
+void DataSet::disableControls()
+{
+    if (m_disableCount++ == 0)
+        d->pendingReset = d->pendingData = d->pendingCurrent = d->pendingState = false;
+}
+
+void DataSet::enableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount > 0)
+        return;
+    if (d->pendingReset) {
+        emit layoutAboutToReset();
+        emit layoutReset();
+    } else if (d->pendingData) {
+        emit allRowsChanged();
+    }
+    if (d->pendingCurrent || d->pendingReset)
+        emit currentChanged(d->cur);
+    if (d->pendingState)
+        emit stateChanged(m_state);
+    d->pendingReset = d->pendingData = d->pendingCurrent = d->pendingState = false;
+}
+
+// ---------------------------------------------------------------- writing
+
+void DataSet::Impl::resolveTarget()
+{
+    if (target.resolved)
+        return;
+    Connection *conn = q->m_connection;
+    if (!conn || !conn->isOpen())
+        throw DbError(QStringLiteral("the dataset's connection is not open"));
+    QString table = updateTable;
+    if (table.isEmpty()) {
+        const QStringList t = detail::tablesOf(q->m_sql);
+        if (t.isEmpty())
+            throw DbError(QStringLiteral("cannot tell which table the dataset writes to"));
+        table = t.first();
+    }
+    const Connection::TableInfo &info = conn->tableInfo(table);
+    if (info.name.isEmpty())
+        throw DbError(QStringLiteral("the dataset writes to table \"%1\", which does not exist").arg(table));
+    Target t;
+    t.table = info.name;
+    const int n = int(fields.size());
+    t.column.resize(n);
+    t.columnSql.resize(n);
+    t.identity.resize(n);
+    t.columnKind.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const int c = info.indexOf(fields[i]->name());
+        t.column[i] = c;
+        if (c < 0)
+            continue;
+        const Connection::ColumnInfo &col = info.columns.at(c);
+        t.columnSql[i] = Dialect::quoteIdentifier(col.name);
+        t.identity[i] = col.identity;
+        const QMetaType mt = Connection::typeOfDeclared(col.declaredType, conn->provider());
+        t.columnKind[i] = mt.id() == QMetaType::Double ? 1
+                          : (mt.id() == QMetaType::QDateTime || mt.id() == QMetaType::QDate) ? 2
+                          : mt.id() == QMetaType::QByteArray ? 3 : 0;
+    }
+    const QStringList keys = keyColumns.isEmpty() ? info.primaryKey() : keyColumns;
+    for (const QString &k : keys) {
+        int f = -1;
+        for (int i = 0; i < n; ++i)
+            if (t.column[i] >= 0 && fields[i]->name().compare(k, Qt::CaseInsensitive) == 0)
+                f = i;
+        if (f < 0)
+            throw DbError(QStringLiteral("the key column \"%1\" of table \"%2\" is not in the dataset").arg(k, info.name));
+        t.keyFields << f;
+    }
+    if (t.keyFields.isEmpty()) {
+        // No key: a row is found by all its original values.
+        for (int i = 0; i < n; ++i)
+            if (t.column[i] >= 0 && t.columnKind[i] != 3)
+                t.keyFields << i;
+    }
+    t.resolved = true;
+    target = t;
+}
+
+QString DataSet::Impl::whereClause(const QVector<QVariant> &orig, const QVector<int> &compared,
+                                   QVariantList &binds) const
+{
+    const bool sqlite = q->m_connection->provider() == Provider::SQLite;
+    QStringList parts;
+    auto add = [&](int f) {
+        const QString &col = target.columnSql.at(f);
+        const QVariant &v = orig.at(f);
+        if (isNullValue(v)) {
+            parts << col + QStringLiteral(" IS NULL");
+            return;
+        }
+        switch (target.columnKind.at(f)) {
+        case 1: {   // floats: equal within rounding noise of the round trip
+            bool ok = false;
+            const double x = v.toDouble(&ok);
+            if (ok) {
+                parts << QStringLiteral("abs(%1 - ?) <= ?").arg(col);
+                binds << x << std::max(1.0, std::fabs(x)) * 1e-9;
+                return;
+            }
+            break;
+        }
+        case 2:
+            if (sqlite) {   // texts of one time may be spelled differently
+                parts << QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', %1) = strftime('%Y-%m-%d %H:%M:%f', ?)").arg(col);
+                binds << detail::bindable(v);
+                return;
+            }
+            break;
+        case 3:
+            return;   // pictures are not compared
+        default:
+            break;
+        }
+        parts << col + QStringLiteral(" = ?");
+        binds << detail::bindable(v);
+    };
+    for (int f : target.keyFields)
+        add(f);
+    for (int f : compared)
+        if (!target.keyFields.contains(f) && target.column.at(f) >= 0)
+            add(f);
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void DataSet::Impl::execWrite(const QString &sql, const QVariantList &binds, bool expectRow, QVariant *identity,
+                              const char *what)
+{
+    Connection &conn = *q->m_connection;
+    conn.clearErrors();
+    QSqlQuery &query = conn.cachedQuery(sql);
+    for (int i = 0; i < binds.size(); ++i)
+        query.bindValue(i, binds.at(i));
+    if (!query.exec()) {
+        const QSqlError e = query.lastError();
+        query.finish();
+        conn.fail(QStringLiteral("cannot %1 a row of table \"%2\"").arg(QLatin1String(what), target.table), e);
+    }
+    if (identity) {
+        if (conn.provider() == Provider::PostgreSQL) {
+            if (query.next())
+                *identity = query.value(0);
+        } else {
+            *identity = query.lastInsertId();
+        }
+    }
+    const int affected = query.numRowsAffected();
+    query.finish();
+    if (expectRow && affected == 0) {
+        const QString text = QStringLiteral("the row of table \"%1\" was changed or deleted by another user "
+                                            "since it was read; nothing was written")
+                                 .arg(target.table);
+        conn.recordError(QStringLiteral("conflict"),
+                         QSqlError(QStringLiteral("conflict"), text, QSqlError::TransactionError));
+        throw ConflictError(text, conn.errors());
+    }
+}
+
+QVariant DataSet::Impl::writeInsert(const Rec &r)
+{
+    resolveTarget();
+    QStringList cols, marks;
+    QVariantList binds;
+    int idField = -1;
+    for (int i = 0; i < int(fields.size()); ++i) {
+        if (target.column.at(i) < 0)
+            continue;
+        const QVariant &v = r.v.at(i);
+        if (isNullValue(v)) {
+            if (target.identity.at(i))
+                idField = i;
+            continue;   // the column's default applies
+        }
+        cols << target.columnSql.at(i);
+        marks << QStringLiteral("?");
+        binds << detail::bindable(v);
+    }
+    const QString table = Dialect::quoteIdentifier(target.table);
+    QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    QVariant id;
+    if (idField >= 0 && q->m_connection->provider() == Provider::PostgreSQL)
+        sql += QStringLiteral(" RETURNING ") + target.columnSql.at(idField);
+    execWrite(sql, binds, false, idField >= 0 ? &id : nullptr, "insert");
+    if (idField >= 0 && id.isValid()) {
+        // Read back as the field's own type.
+        const int t = fields[idField]->type().id();
+        if (t == QMetaType::Int)
+            id = QVariant(id.toInt());
+        else
+            id = QVariant(id.toLongLong());
+    }
+    return idField >= 0 ? id : QVariant();
+}
+
+void DataSet::Impl::writeUpdate(const QVector<QVariant> &values, const QVector<QVariant> &orig)
+{
+    resolveTarget();
+    QVector<int> changed;
+    for (int f : changedFields(values, orig))
+        if (target.column.at(f) >= 0)
+            changed << f;
+    if (changed.isEmpty())
+        return;
+    QStringList sets;
+    QVariantList binds;
+    for (int f : changed) {
+        sets << target.columnSql.at(f) + QStringLiteral(" = ?");
+        binds << detail::bindable(values.at(f));
+    }
+    const QString where = whereClause(orig, changed, binds);
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(Dialect::quoteIdentifier(target.table), sets.join(QStringLiteral(", ")), where);
+    execWrite(sql, binds, true, nullptr, "update");
+}
+
+void DataSet::Impl::writeDelete(const QVector<QVariant> &values, const QVector<QVariant> &orig)
+{
+    resolveTarget();
+    QVector<int> changed;
+    for (int f : changedFields(values, orig))
+        if (target.column.at(f) >= 0)
+            changed << f;
+    QVariantList binds;
+    const QString where = whereClause(orig, changed, binds);
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(Dialect::quoteIdentifier(target.table), where);
+    execWrite(sql, binds, true, nullptr, "delete");
+}
+
+} // namespace pellor::db
