@@ -1,6 +1,7 @@
 #pragma once
 // Demo data: a believable trading company, generated deterministically from a seed.
 // Pictures are JPEGs drawn with QPainter: a QGuiApplication must exist.
+#include <QDate>
 #include <QString>
 #include <QtGlobal>
 
@@ -10,6 +11,9 @@ namespace pellor::suite {
 
 struct DemoOptions {
     quint32 seed = 20260214;
+    // The day the data is "made" on: documents are dated in the two years before
+    // it. Invalid: today. The data is a function of seed and this date.
+    QDate today;
     int users = 20;             // in three sections; user 1 is the super user "admin"
     int suppliers = 60;
     int goods = 2000;

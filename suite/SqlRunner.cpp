@@ -1,6 +1,7 @@
 #include "suite/SqlRunner.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/SqlText.h"
 
 #include <QSqlError>
@@ -55,6 +56,28 @@ QStringList Query::columns() const
     for (int i = 0; i < r.count(); ++i)
         out << r.fieldName(i);
     return out;
+}
+
+Inserter::Inserter(db::Connection &c, const QString &table, const QStringList &columns)
+    : m_c(c), m_q(c.database()), m_columns(int(columns.size()))
+{
+    QStringList marks;
+    for (int i = 0; i < m_columns; ++i)
+        marks << QStringLiteral("?");
+    m_sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (!m_q.prepare(m_sql))
+        m_c.fail(m_sql, m_q.lastError());
+}
+
+void Inserter::row(const QVariantList &values)
+{
+    if (values.size() != m_columns)
+        throw db::DbError(QStringLiteral("%1: %2 values for %3 columns").arg(m_sql).arg(values.size()).arg(m_columns));
+    for (int i = 0; i < m_columns; ++i)
+        m_q.bindValue(i, db::detail::bindable(values.at(i)));
+    if (!m_q.exec())
+        m_c.fail(m_sql, m_q.lastError());
 }
 
 void runDdl(db::Connection &c, const QString &sql)

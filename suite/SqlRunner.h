@@ -33,6 +33,21 @@ private:
     QVariantMap m_values;
 };
 
+// A prepared INSERT of fixed columns, run once per row with values by position
+// (bulk loading: no names looked up per value).
+class Inserter {
+public:
+    Inserter(db::Connection &c, const QString &table, const QStringList &columns);
+    void row(const QVariantList &values);   // one value per column, in order
+    int columnCount() const { return m_columns; }
+
+private:
+    db::Connection &m_c;
+    QSqlQuery m_q;
+    QString m_sql;
+    int m_columns = 0;
+};
+
 // One statement, no parameters, not prepared (DDL: PostgreSQL cannot prepare it).
 void runDdl(db::Connection &c, const QString &sql);
 // First column of the first row, invalid when there is none.
