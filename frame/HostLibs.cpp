@@ -304,6 +304,9 @@ public:
         // The print library is shipped separately and may be replaced while
         // the host runs: it is loaded for each print and unloaded afterwards.
         QLibrary lib;
+        // Code of the print library may still be referenced after the call
+        // (Qt's type registry, font caches), so the loader keeps its pages.
+        lib.setLoadHints(QLibrary::PreventUnloadHint);
         if (!loadLibrary(lib, QStringLiteral("Tiskar"), nullptr))
             throw EDLLLoadError(QStringLiteral("Tiskar"), QString(), QStringLiteral("Unable to Load DLL"));
         struct Unload {
@@ -347,6 +350,11 @@ HostLibraries &realHostLibs()
 {
     static RealHostLibraries real;
     return real;
+}
+
+std::unique_ptr<HostLibraries> createRealHostLibs()
+{
+    return std::make_unique<RealHostLibraries>();
 }
 
 HostLibraries &hostLibs()

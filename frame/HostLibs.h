@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <memory>
 #include <stdexcept>
 
 class QWidget;
@@ -85,6 +86,9 @@ void setHostLibs(HostLibraries *libs);
 
 // The real binding on its own (for tests that want it whatever is installed).
 HostLibraries &realHostLibs();
+// A new real binding that looks the libraries up afresh on first use (tests of
+// missing libraries; the process-wide one keeps what it loaded).
+std::unique_ptr<HostLibraries> createRealHostLibs();
 
 // The folders searched for the libraries: PELLOR_HOSTLIB_DIR alone when set,
 // else the application's folder followed by the loader's default path (an

@@ -98,6 +98,10 @@ PELLOR_HOSTLIB_API uint8_t EditSample(int32_t sample, int32_t user);      /* PFN
  * into *plain. Nonzero when the text deciphered; on zero *plain is NULL. */
 typedef uint8_t (*PFN_DecryptRSA)(char **plain, uint32_t keyA, uint32_t keyB, const char *cipherText);
 PELLOR_HOSTLIB_API uint8_t DecryptRSA(char **plain, uint32_t keyA, uint32_t keyB, const char *cipherText);
+/* The matching encipher (the suite's set-up tools use it; the module does not):
+ * keyA the modulus, publicExponent normally 65537. */
+typedef uint8_t (*PFN_EncryptRSA)(char **cipherText, uint32_t keyA, uint32_t publicExponent, const char *plain);
+PELLOR_HOSTLIB_API uint8_t EncryptRSA(char **cipherText, uint32_t keyA, uint32_t publicExponent, const char *plain);
 
 /* ---- libTiskar.so -------------------------------------------------------- */
 /* Prints the quotation itself; nothing is returned. */

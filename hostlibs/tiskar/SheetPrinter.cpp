@@ -1,0 +1,323 @@
+#include "hostlibs/tiskar/SheetPrinter.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <functional>
+#include <stdexcept>
+
+namespace pellor::tiskar {
+
+namespace {
+
+QVariantMap rowOf(const db::DataSet &q, int row)
+{
+    QVariantMap m;
+    for (int f = 0; f < q.fieldCount(); ++f) {
+        QVariant v = q.valueAt(row, f);
+        if (v.typeId() == QMetaType::QString)
+            v = v.toString().trimmed(); // fixed-width columns come padded
+        m.insert(q.field(f)->name(), v);
+    }
+    return m;
+}
+
+QVariant valueOf(const QVariantMap &m, const QString &name)
+{
+    for (auto it = m.cbegin(); it != m.cend(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return QVariant();
+}
+
+QString textOf(const QVariantMap &m, const QString &name)
+{
+    return valueOf(m, name).toString().trimmed();
+}
+
+QString dateOf(const QVariantMap &m, const QString &name)
+{
+    const QVariant v = valueOf(m, name);
+    QDate d = v.toDate();
+    if (!d.isValid())
+        d = QDateTime::fromString(v.toString(), Qt::ISODate).date();
+    if (!d.isValid())
+        d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : v.toString();
+}
+
+QString numberOf(const QVariantMap &m, const QString &name)
+{
+    const QVariant v = valueOf(m, name);
+    if (v.isNull() || v.toString().isEmpty())
+        return QString();
+    return QString::number(v.toDouble(), 'g', 10);
+}
+
+} // namespace
+
+SheetData loadSheet(db::Connection &c, int pellor, int user)
+{
+    SheetData s;
+    db::DataSet q(&c);
+    q.setSql(QStringLiteral("SELECT * FROM Pellor WHERE Pellor = :Pellor"));
+    q.setParam(QStringLiteral("Pellor"), pellor);
+    q.open();
+    if (q.isEmpty())
+        throw db::DbError(QStringLiteral("询价单不存在（%1）").arg(pellor));
+    s.header = rowOf(q, 0);
+
+    s.supplier = c.scalar(QStringLiteral("select Cabb from Nfirm where Nfirm = :Nfirm"),
+                          {{QStringLiteral("Nfirm"), valueOf(s.header, QStringLiteral("Nfirm"))}})
+                     .toString().trimmed();
+    s.owner = c.scalar(QStringLiteral("select UserName from Users where Users = :Users"),
+                       {{QStringLiteral("Users"), valueOf(s.header, QStringLiteral("Users"))}})
+                  .toString().trimmed();
+    s.printedBy = c.scalar(QStringLiteral("select UserName from Users where Users = :Users"),
+                           {{QStringLiteral("Users"), user}})
+                      .toString().trimmed();
+
+    db::DataSet lines(&c);
+    lines.setSql(QStringLiteral("SELECT * FROM PellorGoods WHERE Pellor = :Pellor ORDER BY IndexNo"));
+    lines.setParam(QStringLiteral("Pellor"), pellor);
+    lines.open();
+    db::DataSet masterPicture(&c);
+    masterPicture.setSql(
+        QStringLiteral("select Picture from Goods where GoodsNo = :GoodsNo order by Goods LIMIT 1"));
+    for (int r = 0; r < lines.recordCount(); ++r) {
+        SheetLine line;
+        line.values = rowOf(lines, r);
+        QByteArray bytes = valueOf(line.values, QStringLiteral("Picture")).toByteArray();
+        line.values.remove(QStringLiteral("Picture"));
+        if (bytes.isEmpty()) {
+            // A line without a picture of its own shows its master goods' picture.
+            masterPicture.close();
+            masterPicture.setParam(QStringLiteral("GoodsNo"), textOf(line.values, QStringLiteral("GoodsNo")));
+            masterPicture.open();
+            if (!masterPicture.isEmpty())
+                bytes = masterPicture.valueAt(0, 0).toByteArray();
+        }
+        if (!bytes.isEmpty())
+            line.picture.loadFromData(bytes); // an unreadable picture prints as none
+        s.lines << line;
+    }
+    return s;
+}
+
+QString pdfFileFor(const SheetData &sheet, const QString &folder)
+{
+    QString no = textOf(sheet.header, QStringLiteral("QuoteNo"));
+    // The number is typed by users: keep it to characters that are safe in a file name.
+    no.replace(QRegularExpression(QStringLiteral("[^\\w\\-]+"), QRegularExpression::UseUnicodePropertiesOption),
+               QStringLiteral("_"));
+    if (no.isEmpty())
+        no = QString::number(valueOf(sheet.header, QStringLiteral("Pellor")).toInt());
+    return QDir(folder).filePath(QStringLiteral("询价单_%1.pdf").arg(no));
+}
+
+namespace {
+
+// Page geometry in millimetres; the painter works in device pixels.
+class Page {
+public:
+    Page(QPdfWriter &w, QPainter &p) : m_writer(w), m_p(p)
+    {
+        m_scale = w.resolution() / 25.4;
+        const QRectF r = w.pageLayout().paintRect(QPageLayout::Millimeter);
+        m_width = r.width();
+        m_height = r.height();
+    }
+    double px(double mm) const { return mm * m_scale; }
+    QRectF rect(double x, double y, double w, double h) const { return QRectF(px(x), px(y), px(w), px(h)); }
+    double width() const { return m_width; }
+    double height() const { return m_height; }
+    void newPage()
+    {
+        m_writer.newPage();
+        ++m_pages;
+    }
+    int pages() const { return m_pages; }
+    QPainter &painter() { return m_p; }
+    void setFont(double pt, bool bold = false)
+    {
+        QFont f; // the desktop's font; fontconfig supplies Chinese glyphs
+        f.setStyleHint(QFont::SansSerif);
+        f.setPointSizeF(pt);
+        f.setBold(bold);
+        m_p.setFont(f);
+    }
+    void text(double x, double y, double w, double h, const QString &t, int flags = Qt::AlignLeft | Qt::AlignVCenter)
+    {
+        m_p.drawText(rect(x, y, w, h), flags | Qt::TextWordWrap, t);
+    }
+
+private:
+    QPdfWriter &m_writer;
+    QPainter &m_p;
+    double m_scale = 1;
+    double m_width = 0, m_height = 0;
+    int m_pages = 1;
+};
+
+struct Column {
+    QString title;
+    double width; // mm
+    std::function<QString(const QVariantMap &)> value;
+};
+
+} // namespace
+
+int renderSheet(const SheetData &sheet, const QString &pdfFile)
+{
+    QPdfWriter writer(pdfFile);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Landscape);
+    writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    writer.setResolution(300);
+    writer.setTitle(QStringLiteral("询价单 %1").arg(textOf(sheet.header, QStringLiteral("QuoteNo"))));
+    writer.setCreator(QStringLiteral("Tiskar"));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw std::runtime_error(QStringLiteral("无法写入文件 %1").arg(pdfFile).toStdString());
+    Page page(writer, painter);
+    const QVariantMap &h = sheet.header;
+
+    const auto t = [&](const char *name) { return textOf(h, QLatin1String(name)); };
+    const auto printHeading = [&] {
+        page.setFont(18, true);
+        page.text(0, 0, page.width(), 10, QStringLiteral("询 价 单"), Qt::AlignHCenter | Qt::AlignVCenter);
+        page.setFont(9);
+        const QList<QPair<QString, QString>> fields = {
+            {QStringLiteral("询价单号："), t("QuoteNo")},
+            {QStringLiteral("询价日期："), dateOf(h, QStringLiteral("QuoteDate"))},
+            {QStringLiteral("流水号："), t("Code")},
+            {QStringLiteral("生产厂家："), sheet.supplier},
+            {QStringLiteral("联系人："), t("Contacter")},
+            {QStringLiteral("业务员："), t("Projector")},
+            {QStringLiteral("价格条款："), t("Terms")},
+            {QStringLiteral("币    种："), t("Currency")},
+            {QStringLiteral("启 运 港："), t("Port")},
+            {QStringLiteral("交货地点："), t("ToPort")},
+            {QStringLiteral("付款条件："), t("PayTerms")},
+            {QStringLiteral("制单人："), sheet.owner},
+        };
+        const double colW = page.width() / 3;
+        for (int i = 0; i < fields.size(); ++i) {
+            const double x = (i % 3) * colW, y = 12 + (i / 3) * 6;
+            page.text(x, y, colW, 6, fields[i].first + fields[i].second);
+        }
+        return 12 + ((fields.size() + 2) / 3) * 6 + 2;
+    };
+
+    const QList<Column> columns = {
+        {QStringLiteral("序号"), 10, [](const QVariantMap &m) { return textOf(m, QStringLiteral("IndexNo")); }},
+        {QStringLiteral("图片"), 28, nullptr},
+        {QStringLiteral("货号"), 24, [](const QVariantMap &m) { return textOf(m, QStringLiteral("GoodsNo")); }},
+        {QStringLiteral("品名"), 50, [](const QVariantMap &m) {
+             return textOf(m, QStringLiteral("GoodsCName")) + QLatin1Char('\n') + textOf(m, QStringLiteral("GoodsEName"));
+         }},
+        {QStringLiteral("规格"), 34, [](const QVariantMap &m) { return textOf(m, QStringLiteral("Measure")); }},
+        {QStringLiteral("材质/颜色"), 24, [](const QVariantMap &m) {
+             return textOf(m, QStringLiteral("Material")) + QLatin1Char('\n') + textOf(m, QStringLiteral("Color"));
+         }},
+        {QStringLiteral("数量"), 16, [](const QVariantMap &m) {
+             return numberOf(m, QStringLiteral("Quantity")) + QLatin1Char(' ') + textOf(m, QStringLiteral("Unit"));
+         }},
+        {QStringLiteral("采购价"), 16, [](const QVariantMap &m) { return numberOf(m, QStringLiteral("UnitCost")); }},
+        {QStringLiteral("装箱率"), 14, [](const QVariantMap &m) { return numberOf(m, QStringLiteral("OutterQty")); }},
+        {QStringLiteral("箱规(cm)"), 26, [](const QVariantMap &m) {
+             return numberOf(m, QStringLiteral("PackL")) + QLatin1Char('x') + numberOf(m, QStringLiteral("PackW"))
+                    + QLatin1Char('x') + numberOf(m, QStringLiteral("PackH"));
+         }},
+        {QStringLiteral("备注"), 0, [](const QVariantMap &m) { return textOf(m, QStringLiteral("Remark")); }},
+    };
+    double fixed = 0;
+    for (const Column &c : columns)
+        fixed += c.width;
+    const double lastWidth = qMax(20.0, page.width() - fixed);
+    const auto widthOf = [&](const Column &c) { return c.width > 0 ? c.width : lastWidth; };
+
+    const double headRow = 7, lineRow = 26, footer = 8;
+    const auto printTableHead = [&](double y) {
+        page.setFont(9, true);
+        double x = 0;
+        for (const Column &c : columns) {
+            painter.drawRect(page.rect(x, y, widthOf(c), headRow));
+            page.text(x + 1, y, widthOf(c) - 2, headRow, c.title, Qt::AlignCenter);
+            x += widthOf(c);
+        }
+        page.setFont(8);
+        return y + headRow;
+    };
+    const auto printFooter = [&] {
+        page.setFont(8);
+        page.text(0, page.height() - footer + 2, page.width(), footer - 2,
+                  QStringLiteral("打印人：%1    第 %2 页").arg(sheet.printedBy).arg(page.pages()),
+                  Qt::AlignRight | Qt::AlignVCenter);
+    };
+
+    double y = printTableHead(printHeading());
+    for (const SheetLine &line : sheet.lines) {
+        if (y + lineRow > page.height() - footer) {
+            printFooter();
+            page.newPage();
+            y = printTableHead(0);
+        }
+        double x = 0;
+        for (const Column &c : columns) {
+            const QRectF cell = page.rect(x, y, widthOf(c), lineRow);
+            painter.drawRect(cell);
+            if (!c.value) {
+                if (!line.picture.isNull()) {
+                    const QRectF box = cell.adjusted(page.px(1), page.px(1), -page.px(1), -page.px(1));
+                    const QSizeF size = QSizeF(line.picture.size()).scaled(box.size(), Qt::KeepAspectRatio);
+                    const QRectF target(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
+                    painter.drawImage(target, line.picture);
+                }
+            } else {
+                page.text(x + 1, y, widthOf(c) - 2, lineRow, c.value(line.values));
+            }
+            x += widthOf(c);
+        }
+        y += lineRow;
+    }
+
+    const QList<QPair<QString, QString>> notes = {
+        {QStringLiteral("交货说明："), t("Delivery")},
+        {QStringLiteral("包装说明："), t("Packings")},
+        {QStringLiteral("质量说明："), t("Qualitys")},
+        {QStringLiteral("询价备注："), t("Remark")},
+    };
+    page.setFont(9);
+    const QFontMetricsF fm(painter.font(), &writer);
+    for (const auto &n : notes) {
+        if (n.second.isEmpty())
+            continue;
+        const QRectF bound = fm.boundingRect(page.rect(0, 0, page.width(), page.height()),
+                                             Qt::TextWordWrap, n.first + n.second);
+        const double h = bound.height() / page.px(1) + 2;
+        if (y + 2 + h > page.height() - footer) {
+            printFooter();
+            page.newPage();
+            y = 0;
+        }
+        page.text(0, y + 2, page.width(), h, n.first + n.second, Qt::AlignLeft | Qt::AlignTop);
+        y += 2 + h;
+    }
+    printFooter();
+    painter.end();
+    return page.pages();
+}
+
+} // namespace pellor::tiskar
