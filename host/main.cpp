@@ -17,6 +17,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <cstdio>
 
 using namespace pellor;
@@ -31,6 +33,15 @@ QString defaultDataDir()
 void fail(const QString &text)
 {
     QTextStream(stderr) << "corvanta: " << text << Qt::endl;
+}
+
+// A start-up failure: on the terminal always, in a box when someone can see it
+// (an offscreen run has nobody to press OK).
+void failVisibly(const QString &text)
+{
+    fail(text);
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        ui::messageBox(nullptr, text, QStringLiteral("Corvanta"), ui::Style::Ok | ui::Style::IconError);
 }
 
 } // namespace
@@ -72,8 +83,7 @@ int main(int argc, char *argv[])
     if (!QFileInfo::exists(QDir(dataDir).filePath(QStringLiteral("trade.db")))) {
         const QString text = QStringLiteral("数据目录 %1 中没有 trade.db。\n请先运行：corvanta --create-demo %1")
                                  .arg(dataDir);
-        fail(text);
-        ui::messageBox(nullptr, text, QStringLiteral("Corvanta"), ui::Style::Ok | ui::Style::IconError);
+        failVisibly(text);
         return 1;
     }
     useMachineStoreOf(dataDir);
@@ -81,14 +91,13 @@ int main(int argc, char *argv[])
     host::HostWindow window(dataDir);
     QString error;
     if (!window.publishMap(&error)) {
-        fail(error);
-        ui::messageBox(nullptr, error, QStringLiteral("Corvanta"), ui::Style::Ok | ui::Style::IconError);
+        failVisibly(error);
         return 1;
     }
     if (!window.loadModule(QCoreApplication::applicationDirPath(), &error)) {
         // The host still starts, so the failure can be read; the commands stay off.
         window.log(error);
-        ui::messageBox(nullptr, error, QStringLiteral("Corvanta"), ui::Style::Ok | ui::Style::IconError);
+        failVisibly(error);
     }
 
     if (parser.isSet(user)) {
@@ -98,12 +107,12 @@ int main(int argc, char *argv[])
         try {
             users = host::readUsers(window.connectionString());
         } catch (const db::DbError &e) {
-            fail(e.message());
+            failVisibly(e.message());
             return 1;
         }
         auto it = std::find_if(users.begin(), users.end(), [&](const host::HostUser &u) { return u.id == id; });
         if (!ok || it == users.end()) {
-            fail(QStringLiteral("用户 %1 不存在").arg(parser.value(user)));
+            failVisibly(QStringLiteral("用户 %1 不存在").arg(parser.value(user)));
             return 1;
         }
         window.setUser(*it);

@@ -501,6 +501,8 @@ void TstExports::deleteConfirmed()
     DeletionSetup s;
     const int sheet = s.db.addSheet(QStringLiteral("XJ-2"), s.user, 1);
     const int other = s.db.addSheet(QStringLiteral("XJ-3"), s.user, 1);
+    s.db.grantSheetRights(s.user, sheet);
+    s.db.grantSheetRights(s.user, other);
 
     s.boxes.answer(ui::IdOk);
     QCOMPARE(frame::DeletePellor(s.user, sheet), true);
@@ -513,6 +515,8 @@ void TstExports::deleteRefusalShownAndFalse()
 {
     DeletionSetup s;
     const int sheet = s.db.addSheet(QStringLiteral("XJ-4"), s.user, 1, {{QStringLiteral("Locked"), true}});
+    // With the delete right, so the lock is what the procedure refuses.
+    s.db.grantSheetRights(s.user, sheet);
 
     s.boxes.answer(ui::IdOk);   // the question
     s.boxes.answer(ui::IdOk);   // the refusal

@@ -1,0 +1,125 @@
+// The corvanta program as a user starts it: the demo set-up, and what it says
+// when it is started on a folder without data.
+#include "platform/db/Connection.h"
+#include "platform/settings/Settings.h"
+#include "tests/support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pellor;
+
+namespace {
+
+QString corvanta()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("corvanta"));
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Run run(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(corvanta(), args);
+    Run r;
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+class TstHost : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void createDemo();
+    void createDemoIntoAFileFails();
+    void startWithoutDataFails();
+};
+
+void TstHost::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY2(QFileInfo::exists(corvanta()), qPrintable(corvanta()));
+}
+
+void TstHost::createDemo()
+{
+    test::TestEnv env;
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath(QStringLiteral("demo"));
+    // Without PELLOR_MACHINE_CONFIG_DIR the machine store goes beside the data.
+    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+    pe.remove(QStringLiteral("PELLOR_MACHINE_CONFIG_DIR"));
+    pe.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    const Run r = run({QStringLiteral("--create-demo"), data}, pe);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(QFileInfo::exists(data + QStringLiteral("/trade.db")));
+    QVERIFY(QFileInfo::exists(data + QStringLiteral("/master.db")));
+
+    // The machine store names the data folder as the server, so the deletion's
+    // administrator connection reaches the same databases.
+    const QString store = data + QStringLiteral("/machine/Halvern/Corvanta.conf");
+    QVERIFY(QFileInfo::exists(store));
+    settings::IniFile ini(store);
+    QCOMPARE(ini.readString(QStringLiteral("Configuration\\Login"), QStringLiteral("ServerName")),
+             QFileInfo(data).absoluteFilePath());
+
+    db::Connection c;
+    c.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=%1;Initial Catalog=trade").arg(data));
+    c.open();
+    QVERIFY(c.scalar(QStringLiteral("select count(*) from Users")).toInt() > 1);
+    QVERIFY(c.scalar(QStringLiteral("select count(*) from Pellor")).toInt() > 0);
+    db::Connection m;
+    m.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=%1;Initial Catalog=master").arg(data));
+    m.open();
+    QCOMPARE(m.scalar(QStringLiteral("select count(*) from SYSKEYROOM")).toInt(), 1);
+}
+
+void TstHost::createDemoIntoAFileFails()
+{
+    test::TestEnv env;
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("plain-file"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a folder");
+    f.close();
+
+    const Run r = run({QStringLiteral("--create-demo"), file});
+    QVERIFY(r.exitCode != 0);
+    QVERIFY(!r.err.trimmed().isEmpty());
+    QCOMPARE(QFileInfo(file).size(), qint64(12));   // left as it was
+}
+
+void TstHost::startWithoutDataFails()
+{
+    test::TestEnv env;
+    QTemporaryDir empty;
+    const Run r = run({QStringLiteral("--data"), empty.path(), QStringLiteral("--user"), QStringLiteral("1")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("trade.db")), qPrintable(r.err));
+    QVERIFY(QDir(empty.path()).isEmpty());   // no empty database made by accident
+}
+
+QTEST_MAIN(TstHost)
+#include "tst_host.moc"
