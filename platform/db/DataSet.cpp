@@ -688,9 +688,12 @@ void DataSet::open()
         d->modified = false;
         try {
             d->compileFilter();
-        } catch (...) {
-            d->recs.clear();
-            throw;
+        } catch (const FilterError &) {
+            // The names are checked against the fields now; it matters only when filtering.
+            if (m_filtered)
+                throw;
+            d->pred.reset();
+            d->predCompiled = false;
         }
         d->rebuildView(nullptr);
     } catch (...) {
@@ -1289,6 +1292,8 @@ void DataSet::setFiltered(bool on)
     }
     if (isEditing())
         post();
+    if (on && !d->predCompiled)
+        d->compileFilter();   // FilterError: stays unfiltered
     m_filtered = on;
     Rec *keep = d->current();
     d->aboutReset();

@@ -1,0 +1,246 @@
+// Connection strings, opening, transactions and the error list.
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "tests/platform/DbTestTables.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace pellor::db;
+using pellor::test::Backend;
+using pellor::test::TestDatabase;
+
+class TstConnection : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_data();
+    void parse();
+    void parseRefuses_data();
+    void parseRefuses();
+    void passwordNeverShown();
+    void sqliteMissingFileIsNamed();
+    void sqliteNotADatabase();
+    void sqliteCatalogIsNoPath();
+    void executeBindsByNameCaseInsensitive_data() { TestDatabase::addBackendColumn(); }
+    void executeBindsByNameCaseInsensitive();
+    void rollbackAndErrorList_data() { TestDatabase::addBackendColumn(); }
+    void rollbackAndErrorList();
+    void tableFacts_data() { TestDatabase::addBackendColumn(); }
+    void tableFacts();
+};
+
+void TstConnection::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("provider");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("catalog");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    // The suite writes its strings with spaces after ';' and keys in any case.
+    QTest::newRow("suite form") << "Provider=PostgreSQL; Persist Security Info=True; User ID=corvanta;  "
+                                   "Initial Catalog=master;  Data Source=db1:5433;Password=s3cret"
+                                << int(Provider::PostgreSQL) << "db1:5433" << "master" << "corvanta" << "s3cret";
+    QTest::newRow("keys any case, spaces") << "  provider = sqlite ;DATA SOURCE= /tmp/x ; initial catalog=trade;"
+                                           << int(Provider::SQLite) << "/tmp/x" << "trade" << "" << "";
+    QTest::newRow("quoted value holds ;") << "Provider=PostgreSQL;Password=\"a;b\"\"c\";Data Source=h"
+                                          << int(Provider::PostgreSQL) << "h" << "" << "" << "a;b\"c";
+    QTest::newRow("value holds =") << "Provider=SQLite;Data Source=/x=y;Initial Catalog=trade"
+                                   << int(Provider::SQLite) << "/x=y" << "trade" << "" << "";
+}
+
+void TstConnection::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(int, provider);
+    QFETCH(QString, source);
+    QFETCH(QString, catalog);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    const ConnectionString cs = ConnectionString::parse(text);
+    QCOMPARE(int(cs.provider), provider);
+    QCOMPARE(cs.dataSource, source);
+    QCOMPARE(cs.catalog, catalog);
+    QCOMPARE(cs.userId, user);
+    QCOMPARE(cs.password, password);
+    // What toString writes reads back the same.
+    const ConnectionString again = ConnectionString::parse(cs.toString());
+    QCOMPARE(again.dataSource, source);
+    QCOMPARE(again.password, password);
+    QCOMPARE(again.extra, cs.extra);
+}
+
+void TstConnection::parseRefuses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("unknown provider") << "Provider=SQLOLEDB.1;Data Source=x" << "SQLOLEDB.1";
+    QTest::newRow("no provider") << "Data Source=x;Initial Catalog=trade" << "Provider";
+    QTest::newRow("empty") << "" << "Provider";
+    QTest::newRow("part without =") << "Provider=SQLite;garbage" << "garbage";
+    QTest::newRow("open quote") << "Provider=SQLite;Password=\"abc" << "Password";
+}
+
+void TstConnection::parseRefuses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+    try {
+        ConnectionString::parse(text);
+        QFAIL("no error");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(named, Qt::CaseInsensitive), qPrintable(e.message()));
+    }
+}
+
+void TstConnection::passwordNeverShown()
+{
+    const QString text = QStringLiteral("Provider=PostgreSQL;Data Source=/nonexistent/socket:1;Initial Catalog=trade;"
+                                        "User ID=u;Password=Hunter2Secret");
+    QVERIFY(!ConnectionString::parse(text).toDisplayString().contains(QLatin1String("Hunter2Secret")));
+    Connection c(text);
+    try {
+        c.open();
+        QFAIL("opened a connection to nowhere");
+    } catch (const DbError &e) {
+        QVERIFY(!e.message().contains(QLatin1String("Hunter2Secret")));
+        for (const ErrorItem &item : e.errors()) {
+            QVERIFY(!item.description.contains(QLatin1String("Hunter2Secret")));
+            QVERIFY(!item.nativeError.contains(QLatin1String("Hunter2Secret")));
+        }
+        QVERIFY2(e.message().contains(QLatin1String("trade")), qPrintable(e.message()));
+    }
+}
+
+void TstConnection::sqliteMissingFileIsNamed()
+{
+    QTemporaryDir dir;
+    const QString text = QStringLiteral("Provider=SQLite;Data Source=%1;Initial Catalog=trade").arg(dir.path());
+    Connection c(text);
+    try {
+        c.open();
+        QFAIL("a window connection created an empty database");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(dir.path() + QStringLiteral("/trade.db")), qPrintable(e.message()));
+    }
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("trade.db"))));
+    c.setCreateIfMissing(true);
+    c.open();
+    QVERIFY(c.isOpen());
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("trade.db"))));
+}
+
+void TstConnection::sqliteNotADatabase()
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("trade.db")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    Connection c(QStringLiteral("Provider=SQLite;Data Source=%1;Initial Catalog=trade").arg(dir.path()));
+    try {
+        c.open();
+        QFAIL("opened a file that is no database");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(QLatin1String("trade.db")), qPrintable(e.message()));
+        QVERIFY(!e.errors().isEmpty());
+    }
+    QVERIFY(!c.isOpen());
+}
+
+void TstConnection::sqliteCatalogIsNoPath()
+{
+    QTemporaryDir dir;
+    Connection c(QStringLiteral("Provider=SQLite;Data Source=%1;Initial Catalog=../../etc/x").arg(dir.path()));
+    c.setCreateIfMissing(true);
+    QVERIFY_THROWS_EXCEPTION(DbError, c.open());
+}
+
+void TstConnection::executeBindsByNameCaseInsensitive()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    TestDatabase tdb(backend, false);
+    auto c = tdb.connect();
+    pellor::test::createItemTable(*c);
+    // A name used twice, spelled differently, and a text holding a colon.
+    QCOMPARE(c->execute(QStringLiteral("INSERT INTO Item (Code, Name) VALUES (:Code, ':not a param ' || :CODE)"),
+                        {{QStringLiteral("code"), QStringLiteral("A1")}}),
+             1);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT Name FROM Item WHERE Code = :c"), {{QStringLiteral("C"), QStringLiteral("A1")}})
+                 .toString(),
+             QStringLiteral(":not a param A1"));
+    QVERIFY_THROWS_EXCEPTION(DbError, c->execute(QStringLiteral("DELETE FROM Item WHERE Code = :missing")));
+    // Times go in and come back as the same local time on both backends.
+    const QDateTime t(QDate(2024, 5, 6), QTime(7, 8, 9));
+    const qint64 id = pellor::test::addItem(*c, QStringLiteral("T"), QStringLiteral("time"), 1, 0, true, t);
+    QVERIFY(id > 0);
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Item WHERE Made = :t"), {{QStringLiteral("t"), t}}).toInt(), 1);
+    QVERIFY(!c->scalar(QStringLiteral("SELECT Code FROM Item WHERE Code = 'nothing'")).isValid());
+}
+
+void TstConnection::rollbackAndErrorList()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    TestDatabase tdb(backend, false);
+    auto c = tdb.connect();
+    pellor::test::createItemTable(*c);
+    c->execute(QStringLiteral("CREATE UNIQUE INDEX ixItemCode ON Item (Code)"));
+    pellor::test::addItem(*c, QStringLiteral("A"), QStringLiteral("kept"));
+
+    c->beginTrans();
+    QVERIFY(c->inTransaction());
+    QVERIFY_THROWS_EXCEPTION(DbError, c->beginTrans());   // no nesting
+    pellor::test::addItem(*c, QStringLiteral("B"), QStringLiteral("rolled back"));
+    try {
+        pellor::test::addItem(*c, QStringLiteral("A"), QStringLiteral("duplicate"));
+        QFAIL("duplicate key accepted");
+    } catch (const DbError &e) {
+        QCOMPARE(e.errors().size(), 1);
+        const ErrorItem &item = e.errors().first();
+        QCOMPARE(item.source, TestDatabase::backendName(backend));
+        QVERIFY(!item.description.isEmpty());
+        QVERIFY(!item.sqlState.isEmpty());
+        QVERIFY(!item.nativeError.isEmpty());
+        QVERIFY(Dialect::isUniqueViolation(e));
+        // The connection keeps the same list until the next statement.
+        QCOMPARE(c->errors().size(), 1);
+        QCOMPARE(c->errors().first().description, item.description);
+    }
+    c->rollbackTrans();
+    QVERIFY(!c->inTransaction());
+    QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM Item")).toInt(), 1);
+    QVERIFY(c->errors().isEmpty());
+
+    // A second connection sees only what was committed.
+    c->beginTrans();
+    pellor::test::addItem(*c, QStringLiteral("C"), QStringLiteral("committed"));
+    c->commitTrans();
+    auto other = tdb.connect();
+    QCOMPARE(other->scalar(QStringLiteral("SELECT COUNT(*) FROM Item")).toInt(), 2);
+    QVERIFY_THROWS_EXCEPTION(DbError, c->commitTrans());   // none open
+}
+
+void TstConnection::tableFacts()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    TestDatabase tdb(backend, false);
+    auto c = tdb.connect();
+    pellor::test::createItemTable(*c);
+    QVERIFY(c->tableExists(QStringLiteral("ITEM")));
+    QVERIFY(!c->tableExists(QStringLiteral("Nothing")));
+    const Connection::TableInfo &info = c->tableInfo(QStringLiteral("item"));
+    QCOMPARE(info.primaryKey().size(), 1);
+    QCOMPARE(info.primaryKey().first().toLower(), QStringLiteral("id"));
+    QVERIFY(info.columns.at(info.indexOf(QStringLiteral("Id"))).identity);
+    QVERIFY(!info.columns.at(info.indexOf(QStringLiteral("Code"))).identity);
+    QCOMPARE(Connection::typeOfDeclared(info.columns.at(info.indexOf(QStringLiteral("Price"))).declaredType, tdb.provider()).id(),
+             int(QMetaType::Double));
+}
+
+QTEST_GUILESS_MAIN(TstConnection)
+#include "tst_connection.moc"

@@ -1,0 +1,556 @@
+// DataSet: states and the order of its events, cursor rules, field types, and the two
+// lock modes with their conflicts, on both backends.
+#include "platform/db/Connection.h"
+#include "platform/db/DataSet.h"
+#include "tests/platform/DbTestTables.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace pellor::db;
+using pellor::test::Backend;
+using pellor::test::TestDatabase;
+
+namespace {
+
+// Records every handler of a dataset by name, in order.
+struct EventLog {
+    QStringList events;
+    void hook(DataSet &ds)
+    {
+        auto log = [this](const char *name) { return [this, name](DataSet &) { events << QLatin1String(name); }; };
+        ds.beforePost = log("beforePost");
+        ds.afterPost = log("afterPost");
+        ds.onNewRecord = log("newRecord");
+        ds.afterScroll = log("afterScroll");
+        ds.beforeClose = log("beforeClose");
+        ds.afterOpen = log("afterOpen");
+        ds.beforeCancel = log("beforeCancel");
+        ds.beforeDelete = log("beforeDelete");
+        ds.afterDelete = log("afterDelete");
+        ds.beforeEdit = log("beforeEdit");
+        ds.beforeInsert = log("beforeInsert");
+        ds.onStateChange = [this](DataSet &d) {
+            static const char *names[] = {"Inactive", "Browse", "Edit", "Insert"};
+            events << QStringLiteral("state:%1").arg(QLatin1String(names[int(d.state())]));
+        };
+        ds.onFieldChange = [this](Field &f) { events << QStringLiteral("field:%1").arg(f.name().toLower()); };
+    }
+    QStringList take()
+    {
+        QStringList e = events;
+        events.clear();
+        return e;
+    }
+};
+
+struct Fixture {
+    explicit Fixture(Backend b) : tdb(b, false), conn(tdb.connect())
+    {
+        pellor::test::createItemTable(*conn);
+        pellor::test::addItem(*conn, QStringLiteral("A1"), QStringLiteral("first"), 1.5, 10);
+        pellor::test::addItem(*conn, QStringLiteral("B2"), QStringLiteral("second"), 2, 20, false);
+        pellor::test::addItem(*conn, QStringLiteral("C3"), QStringLiteral("third"), 3, 30);
+    }
+    std::unique_ptr<DataSet> items(LockType lock = LockType::Optimistic)
+    {
+        auto ds = std::make_unique<DataSet>(conn.get());
+        ds->setSql(QStringLiteral("SELECT Id, Code, Name, Qty, Price, Active, Made FROM Item ORDER BY Code"));
+        ds->setLockType(lock);
+        ds->open();
+        return ds;
+    }
+    int count(const QString &where = QStringLiteral("1=1"))
+    {
+        return conn->scalar(QStringLiteral("SELECT COUNT(*) FROM Item WHERE ") + where).toInt();
+    }
+    TestDatabase tdb;
+    std::unique_ptr<Connection> conn;
+};
+
+} // namespace
+
+class TstDataSet : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qRegisterMetaType<DataSetState>(); }
+    void eventOrder_data() { TestDatabase::addBackendColumn(); }
+    void eventOrder();
+    void abortAndFailuresLeaveStateAlone_data() { TestDatabase::addBackendColumn(); }
+    void abortAndFailuresLeaveStateAlone();
+    void cursorRules();
+    void fieldsAndTypes_data() { TestDatabase::addBackendColumn(); }
+    void fieldsAndTypes();
+    void paramsAndReopen();
+    void disableControlsHoldsViewSignals();
+    void optimisticWritesAtOnce_data() { TestDatabase::addBackendColumn(); }
+    void optimisticWritesAtOnce();
+    void batchWriteAndCancel_data() { TestDatabase::addBackendColumn(); }
+    void batchWriteAndCancel();
+    void failedBatchIsRewrittenWhole_data() { TestDatabase::addBackendColumn(); }
+    void failedBatchIsRewrittenWhole();
+    void conflictWithSecondConnection_data();
+    void conflictWithSecondConnection();
+    void unchangedColumnsDoNotConflict_data() { TestDatabase::addBackendColumn(); }
+    void unchangedColumnsDoNotConflict();
+    void bookmarksAndLocate();
+};
+
+void TstDataSet::eventOrder()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    DataSet ds(fx.conn.get());
+    EventLog log;
+    log.hook(ds);
+    ds.setSql(QStringLiteral("SELECT Id, Code, Name, Qty FROM Item ORDER BY Code"));
+    ds.setUpdateTable(QStringLiteral("Item"));
+    ds.setLockType(LockType::BatchOptimistic);
+
+    ds.open();
+    QCOMPARE(log.take(), QStringList({"state:Browse", "afterOpen", "afterScroll"}));
+    ds.next();
+    QCOMPARE(log.take(), QStringList({"afterScroll"}));
+
+    ds.edit();
+    QCOMPARE(log.take(), QStringList({"beforeEdit", "state:Edit"}));
+    ds.edit();   // already editing: nothing
+    ds.setValue(QStringLiteral("NAME"), QStringLiteral("changed"));
+    QCOMPARE(log.take(), QStringList({"field:name"}));
+    ds.post();
+    QCOMPARE(log.take(), QStringList({"beforePost", "state:Browse", "afterPost"}));
+    ds.post();   // not editing: nothing
+    QVERIFY(log.take().isEmpty());
+
+    // Defaults set while the record is new do not count as a change.
+    ds.onNewRecord = [&](DataSet &d) {
+        log.events << QStringLiteral("newRecord");
+        d.setValue(QStringLiteral("Code"), QStringLiteral("NEW"));
+    };
+    ds.append();
+    QCOMPARE(log.take(), QStringList({"beforeInsert", "newRecord", "field:code", "state:Insert", "afterScroll"}));
+    QCOMPARE(ds.state(), DataSetState::Insert);
+    QVERIFY(!ds.isModified());
+    QCOMPARE(ds.recNo(), 3);
+    ds.cancel();
+    QCOMPARE(log.take(), QStringList({"beforeCancel", "state:Browse", "afterScroll"}));
+    QCOMPARE(ds.recordCount(), 3);
+
+    // Moving off an edited record posts it first.
+    ds.first();
+    log.take();
+    ds.edit();
+    ds.setValue(QStringLiteral("Qty"), 7);
+    QVERIFY(ds.isModified());
+    log.take();
+    ds.next();
+    QCOMPARE(log.take(), QStringList({"beforePost", "state:Browse", "afterPost", "afterScroll"}));
+
+    ds.insert();   // before the current (second) record
+    QCOMPARE(ds.recNo(), 1);
+    log.take();
+    ds.remove();   // removing a new record is cancelling it
+    QCOMPARE(log.take(), QStringList({"beforeCancel", "state:Browse", "afterScroll"}));
+
+    ds.edit();
+    log.take();
+    ds.remove();
+    QCOMPARE(log.take(), QStringList({"beforeDelete", "state:Browse", "afterDelete", "afterScroll"}));
+    QCOMPARE(ds.recordCount(), 2);
+
+    ds.close();
+    QCOMPARE(log.take(), QStringList({"beforeClose", "state:Inactive"}));
+    QVERIFY(!ds.isActive());
+}
+
+void TstDataSet::abortAndFailuresLeaveStateAlone()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = fx.items();
+    ds->edit();
+    ds->setValue(QStringLiteral("Name"), QStringLiteral("not yet"));
+    ds->beforePost = [](DataSet &) { throw Abort(); };
+    QVERIFY_THROWS_EXCEPTION(Abort, ds->post());
+    QCOMPARE(ds->state(), DataSetState::Edit);
+    QCOMPARE(ds->value(QStringLiteral("Name")).toString(), QStringLiteral("not yet"));
+    QCOMPARE(fx.count(QStringLiteral("Name = 'not yet'")), 0);
+    ds->beforePost = nullptr;
+
+    // A write the database refuses keeps the record in edit with the typed values.
+    ds->setValue(QStringLiteral("Code"), QVariant());   // NOT NULL
+    QVERIFY_THROWS_EXCEPTION(DbError, ds->post());
+    QCOMPARE(ds->state(), DataSetState::Edit);
+    ds->cancel();
+    QCOMPARE(ds->value(QStringLiteral("Code")).toString(), QStringLiteral("A1"));
+    QCOMPARE(ds->value(QStringLiteral("Name")).toString(), QStringLiteral("first"));
+
+    // Values are only set while editing, and only values of the field's kind.
+    QVERIFY_THROWS_EXCEPTION(DbError, ds->setValue(QStringLiteral("Name"), QStringLiteral("x")));
+    ds->edit();
+    QVERIFY_THROWS_EXCEPTION(DbError, ds->setValue(QStringLiteral("Qty"), QStringLiteral("abc")));
+    ds->setValue(QStringLiteral("Qty"), QStringLiteral("1,234.5"));
+    QCOMPARE(ds->value(QStringLiteral("Qty")).toDouble(), 1234.5);
+    ds->setValue(QStringLiteral("Qty"), QString());
+    QVERIFY(ds->fieldByName(QStringLiteral("Qty"))->isNull());
+    ds->cancel();
+
+    // A failing statement leaves the dataset closed with the error listed.
+    DataSet bad(fx.conn.get());
+    bad.setSql(QStringLiteral("SELECT Nothing FROM Item"));
+    try {
+        bad.open();
+        QFAIL("opened a broken statement");
+    } catch (const DbError &e) {
+        QVERIFY(!e.errors().isEmpty());
+    }
+    QVERIFY(!bad.isActive());
+}
+
+void TstDataSet::cursorRules()
+{
+    Fixture fx(Backend::SQLite);
+    auto ds = fx.items();
+    QVERIFY(ds->bof());
+    QVERIFY(!ds->eof());
+    QStringList seen;
+    for (ds->first(); !ds->eof(); ds->next())
+        seen << ds->value(QStringLiteral("Code")).toString();
+    QCOMPARE(seen, QStringList({"A1", "B2", "C3"}));
+    QCOMPARE(ds->recNo(), 2);   // next() on the last record does not move
+    seen.clear();
+    for (ds->last(); !ds->bof(); ds->prior())
+        seen << ds->value(QStringLiteral("Code")).toString();
+    QCOMPARE(seen, QStringList({"C3", "B2", "A1"}));
+    ds->setRecNo(99);
+    QCOMPARE(ds->recNo(), 2);
+
+    DataSet empty(fx.conn.get());
+    empty.setSql(QStringLiteral("SELECT * FROM Item WHERE 1 = 0"));
+    empty.open();
+    QVERIFY(empty.isEmpty() && empty.bof() && empty.eof());
+    QCOMPARE(empty.recNo(), -1);
+    QVERIFY(!empty.field(0)->value().isValid());
+    QVERIFY_THROWS_EXCEPTION(DbError, empty.edit());
+    QVERIFY_THROWS_EXCEPTION(DbError, empty.remove());
+}
+
+void TstDataSet::fieldsAndTypes()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = fx.items();
+    QCOMPARE(ds->fieldCount(), 7);
+    QVERIFY(ds->findField(QStringLiteral("qTy")));
+    QVERIFY(!ds->findField(QStringLiteral("Nothing")));
+    QVERIFY_THROWS_EXCEPTION(DbError, ds->fieldByName(QStringLiteral("Nothing")));
+    // SQLite hands out integers and texts for these; the declared types decide.
+    QCOMPARE(ds->value(QStringLiteral("Qty")).typeId(), int(QMetaType::Double));
+    QVERIFY(ds->fieldByName(QStringLiteral("Price"))->isNumeric());
+    ds->next();
+    QCOMPARE(ds->value(QStringLiteral("Price")).typeId(), int(QMetaType::Double));   // 20 stored as an integer
+    QCOMPARE(ds->value(QStringLiteral("Active")).typeId(), int(QMetaType::Bool));
+    QCOMPARE(ds->value(QStringLiteral("Active")).toBool(), false);
+    QCOMPARE(ds->value(QStringLiteral("Made")).toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(9, 30)));
+    QVERIFY(ds->fieldByName(QStringLiteral("Made"))->isDateTime());
+    Field *qty = ds->fieldByName(QStringLiteral("Qty"));
+    QCOMPARE(qty->asInt(), 2);
+    QCOMPARE(ds->fieldByName(QStringLiteral("Active"))->asBool(), false);
+    QCOMPARE(ds->fieldByName(QStringLiteral("Name"))->asString(), QStringLiteral("second"));
+
+    // The same Field objects, with their settings, survive a reopen.
+    qty->setDisplayFormat(QStringLiteral("0.00"));
+    qty->setReadOnly(true);
+    ds->close();
+    ds->open();
+    QCOMPARE(ds->fieldByName(QStringLiteral("QTY")), qty);
+    QCOMPARE(qty->displayText(), QStringLiteral("1.50"));
+    QVERIFY(qty->isReadOnly());
+}
+
+void TstDataSet::paramsAndReopen()
+{
+    Fixture fx(Backend::SQLite);
+    DataSet ds(fx.conn.get());
+    ds.setSql(QStringLiteral("SELECT Code FROM Item WHERE Qty >= :MinQty AND Code <> :skip ORDER BY Code"));
+    QCOMPARE(ds.paramNames(), QStringList({"minqty", "skip"}));
+    ds.setParam(QStringLiteral("minqty"), 2);
+    ds.setParam(QStringLiteral(":SKIP"), QStringLiteral("C3"));
+    ds.open();
+    QCOMPARE(ds.recordCount(), 1);
+    QCOMPARE(ds.value(QStringLiteral("code")).toString(), QStringLiteral("B2"));
+    ds.setParam(QStringLiteral("MinQty"), 0);
+    ds.refresh();
+    QCOMPARE(ds.recordCount(), 2);
+    QCOMPARE(ds.value(QStringLiteral("code")).toString(), QStringLiteral("B2"));   // stays on its record
+}
+
+void TstDataSet::disableControlsHoldsViewSignals()
+{
+    Fixture fx(Backend::SQLite);
+    auto ds = fx.items(LockType::BatchOptimistic);
+    QSignalSpy reset(ds.get(), &DataSet::layoutReset);
+    QSignalSpy changed(ds.get(), &DataSet::rowChanged);
+    QSignalSpy inserted(ds.get(), &DataSet::rowInserted);
+    QSignalSpy all(ds.get(), &DataSet::allRowsChanged);
+    QSignalSpy moved(ds.get(), &DataSet::currentChanged);
+    int scrolls = 0;
+    ds->afterScroll = [&](DataSet &) { ++scrolls; };
+
+    ds->disableControls();
+    ds->disableControls();   // nested
+    for (ds->first(); !ds->eof(); ds->next()) {
+        ds->edit();
+        ds->setValue(QStringLiteral("Qty"), 0);
+        ds->post();
+    }
+    ds->enableControls();
+    QCOMPARE(changed.size() + all.size() + moved.size(), 0);
+    QVERIFY(scrolls > 0);   // handlers still run
+    ds->enableControls();
+    QCOMPARE(all.size(), 1);   // values only: one "everything changed"
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(moved.size(), 1);
+
+    ds->disableControls();
+    ds->append();
+    ds->setValue(QStringLiteral("Code"), QStringLiteral("Z"));
+    ds->post();
+    QCOMPARE(inserted.size(), 0);
+    ds->enableControls();
+    QCOMPARE(reset.size(), 1);   // rows came and went: views start over
+}
+
+void TstDataSet::optimisticWritesAtOnce()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = fx.items();
+    ds->append();
+    ds->setValue(QStringLiteral("Code"), QStringLiteral("D4"));
+    ds->setValue(QStringLiteral("Qty"), 4.25);
+    ds->setValue(QStringLiteral("Made"), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+    QVERIFY(ds->fieldByName(QStringLiteral("Id"))->isNull());
+    ds->post();
+    // The identity the database gave is read back into the record.
+    const qint64 id = ds->value(QStringLiteral("Id")).toLongLong();
+    QVERIFY(id > 3);
+    QCOMPARE(fx.conn->scalar(QStringLiteral("SELECT Code FROM Item WHERE Id = :id"), {{QStringLiteral("id"), id}}).toString(),
+             QStringLiteral("D4"));
+    QVERIFY(!ds->hasPendingUpdates());
+
+    ds->edit();
+    ds->setValue(QStringLiteral("Name"), QStringLiteral("fourth"));
+    ds->post();
+    QCOMPARE(fx.count(QStringLiteral("Name = 'fourth'")), 1);
+    // The time written compares equal when the row is changed again.
+    ds->edit();
+    ds->setValue(QStringLiteral("Made"), QDateTime(QDate(2025, 2, 2), QTime(0, 0)));
+    ds->post();
+    ds->remove();
+    QCOMPARE(fx.count(), 3);
+    QCOMPARE(ds->recordCount(), 3);
+}
+
+void TstDataSet::batchWriteAndCancel()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = fx.items(LockType::BatchOptimistic);
+
+    ds->edit();   // A1
+    ds->setValue(QStringLiteral("Name"), QStringLiteral("edited"));
+    ds->next();   // B2: posted into the client only
+    ds->remove();
+    ds->append();
+    ds->setValue(QStringLiteral("Code"), QStringLiteral("N1"));
+    ds->post();
+    ds->append();
+    ds->setValue(QStringLiteral("Code"), QStringLiteral("N2"));
+    ds->post();
+    QVERIFY(ds->hasPendingUpdates());
+    QCOMPARE(ds->recordCount(), 4);
+    QCOMPARE(ds->recordStatus(0), DataSet::RecordStatus::Modified);
+    QCOMPARE(ds->recordStatus(3), DataSet::RecordStatus::Inserted);
+    QCOMPARE(fx.count(), 3);   // nothing written yet
+    QCOMPARE(fx.count(QStringLiteral("Name = 'edited'")), 0);
+
+    // cancelBatch: everything as read.
+    ds->cancelBatch();
+    QVERIFY(!ds->hasPendingUpdates());
+    QCOMPARE(ds->recordCount(), 3);
+    QStringList codes;
+    for (ds->first(); !ds->eof(); ds->next())
+        codes << ds->value(QStringLiteral("Code")).toString() + QLatin1Char('/') + ds->value(QStringLiteral("Name")).toString();
+    QCOMPARE(codes, QStringList({"A1/first", "B2/second", "C3/third"}));
+
+    // The same changes again, written this time.
+    ds->first();
+    ds->edit();
+    ds->setValue(QStringLiteral("Name"), QStringLiteral("edited"));
+    ds->next();
+    ds->remove();
+    ds->append();
+    ds->setValue(QStringLiteral("Code"), QStringLiteral("N1"));
+    ds->post();
+    ds->updateBatch();
+    QVERIFY(!ds->hasPendingUpdates());
+    QVERIFY(!fx.conn->inTransaction());
+    QCOMPARE(fx.count(), 3);
+    QCOMPARE(fx.count(QStringLiteral("Name = 'edited'")), 1);
+    QCOMPARE(fx.count(QStringLiteral("Code = 'B2'")), 0);
+    QVERIFY(ds->locate({QStringLiteral("Code")}, {QStringLiteral("N1")}));
+    QVERIFY(ds->value(QStringLiteral("Id")).toLongLong() > 3);
+
+    // Inside the caller's transaction the batch is the caller's to commit or roll back.
+    ds->edit();
+    ds->setValue(QStringLiteral("Name"), QStringLiteral("in txn"));
+    ds->post();
+    fx.conn->beginTrans();
+    ds->updateBatch();
+    QVERIFY(fx.conn->inTransaction());
+    fx.conn->rollbackTrans();
+    QCOMPARE(fx.count(QStringLiteral("Name = 'in txn'")), 0);
+}
+
+void TstDataSet::failedBatchIsRewrittenWhole()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    fx.conn->execute(QStringLiteral("CREATE UNIQUE INDEX ixItemCode ON Item (Code)"));
+    auto ds = fx.items(LockType::BatchOptimistic);
+    ds->append();
+    ds->setValue(QStringLiteral("Code"), QStringLiteral("OK1"));
+    ds->post();
+    ds->append();
+    ds->setValue(QStringLiteral("Code"), QStringLiteral("A1"));   // duplicate: the batch fails
+    ds->post();
+    QVERIFY_THROWS_EXCEPTION(DbError, ds->updateBatch());
+    QCOMPARE(fx.count(), 3);   // the first insert was rolled back with the rest
+    QVERIFY(ds->hasPendingUpdates());
+    QVERIFY(ds->fieldByName(QStringLiteral("Id"))->isNull());
+    // Fix the record and retry: both inserts are written.
+    ds->edit();
+    ds->setValue(QStringLiteral("Code"), QStringLiteral("OK2"));
+    ds->post();
+    ds->updateBatch();
+    QCOMPARE(fx.count(), 5);
+    QCOMPARE(fx.count(QStringLiteral("Code IN ('OK1', 'OK2')")), 2);
+}
+
+void TstDataSet::conflictWithSecondConnection_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("otherChange");
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<bool>("deleteMine");
+    const QString changed = QStringLiteral("UPDATE Item SET Name = 'theirs' WHERE Code = 'A1'");
+    const QString deleted = QStringLiteral("DELETE FROM Item WHERE Code = 'A1'");
+    for (Backend b : {Backend::SQLite, Backend::PostgreSQL}) {
+        const char *n = b == Backend::SQLite ? "sqlite" : "postgresql";
+        QTest::addRow("%s changed, optimistic", n) << b << changed << false << false;
+        QTest::addRow("%s deleted, optimistic", n) << b << deleted << false << false;
+        QTest::addRow("%s changed, batch", n) << b << changed << true << false;
+        QTest::addRow("%s deleted, batch", n) << b << deleted << true << false;
+        QTest::addRow("%s deleted, my delete", n) << b << deleted << true << true;
+    }
+}
+
+void TstDataSet::conflictWithSecondConnection()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, otherChange);
+    QFETCH(bool, batch);
+    QFETCH(bool, deleteMine);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = fx.items(batch ? LockType::BatchOptimistic : LockType::Optimistic);
+    QCOMPARE(ds->value(QStringLiteral("Code")).toString(), QStringLiteral("A1"));
+
+    auto other = fx.tdb.connect();
+    QCOMPARE(other->execute(otherChange), 1);
+
+    try {
+        if (deleteMine) {
+            ds->remove();
+        } else {
+            ds->edit();
+            ds->setValue(QStringLiteral("Name"), QStringLiteral("mine"));
+            ds->post();
+        }
+        if (batch)
+            ds->updateBatch();
+        QFAIL("the other connection's change was overwritten");
+    } catch (const ConflictError &e) {
+        QVERIFY(!e.errors().isEmpty());
+    }
+    QCOMPARE(fx.count(QStringLiteral("Name = 'mine'")), 0);
+    if (otherChange.startsWith(QLatin1String("UPDATE")))
+        QCOMPARE(fx.count(QStringLiteral("Name = 'theirs'")), 1);
+    QVERIFY(!fx.conn->inTransaction());
+    if (batch)
+        QVERIFY(ds->hasPendingUpdates());   // kept for the user to decide
+    else
+        QCOMPARE(ds->state(), DataSetState::Edit);
+}
+
+void TstDataSet::unchangedColumnsDoNotConflict()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = fx.items();
+    // Someone changed a column this workstation does not touch: no conflict.
+    auto other = fx.tdb.connect();
+    other->execute(QStringLiteral("UPDATE Item SET Qty = 99 WHERE Code = 'A1'"));
+    ds->edit();
+    ds->setValue(QStringLiteral("Name"), QStringLiteral("mine"));
+    ds->post();
+    QCOMPARE(fx.count(QStringLiteral("Name = 'mine' AND Qty = 99")), 1);
+    // Floats, times and nulls read back compare equal to what is stored.
+    fx.conn->execute(QStringLiteral("UPDATE Item SET Qty = 0.1 + 0.2, Name = NULL WHERE Code = 'B2'"));
+    ds->refresh();
+    QVERIFY(ds->locate({QStringLiteral("code")}, {QStringLiteral("b2")}, true));
+    ds->edit();
+    ds->setValue(QStringLiteral("Qty"), 5);
+    ds->setValue(QStringLiteral("Name"), QStringLiteral("was null"));
+    ds->setValue(QStringLiteral("Made"), QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
+    ds->post();
+    QCOMPARE(fx.count(QStringLiteral("Name = 'was null' AND Qty = 5")), 1);
+}
+
+void TstDataSet::bookmarksAndLocate()
+{
+    Fixture fx(Backend::SQLite);
+    auto ds = fx.items(LockType::BatchOptimistic);
+    ds->setRecNo(1);
+    const DataSet::Bookmark b = ds->bookmark();
+    ds->first();
+    ds->insert();   // records shift; the bookmark still finds B2
+    ds->setValue(QStringLiteral("Code"), QStringLiteral("X"));
+    ds->post();
+    QVERIFY(ds->gotoBookmark(b));
+    QCOMPARE(ds->value(QStringLiteral("Code")).toString(), QStringLiteral("B2"));
+    ds->remove();
+    QVERIFY(!ds->bookmarkValid(b));
+    QVERIFY(!ds->gotoBookmark(b));
+
+    ds->first();
+    QVERIFY(!ds->locate({QStringLiteral("Code")}, {QStringLiteral("c3")}));   // exact by default
+    QCOMPARE(ds->recNo(), 0);                                                 // stays
+    QVERIFY(ds->locate({QStringLiteral("Code")}, {QStringLiteral("c3")}, true));
+    QVERIFY(ds->locate({QStringLiteral("Code"), QStringLiteral("Qty")}, {QStringLiteral("A1"), 1.5}));
+    QVERIFY(ds->locate({QStringLiteral("Id")}, {QVariant()}));   // the new record's null key
+    QCOMPARE(ds->value(QStringLiteral("Code")).toString(), QStringLiteral("X"));
+    QVERIFY_THROWS_EXCEPTION(DbError, ds->locate({QStringLiteral("Nothing")}, {1}));
+}
+
+QTEST_GUILESS_MAIN(TstDataSet)
+#include "tst_dataset.moc"
