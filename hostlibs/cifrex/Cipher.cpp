@@ -35,7 +35,10 @@ QString encipher(const QString &plain, quint32 modulus, quint32 publicExponent)
     quint32 previous = 0;
     for (qsizetype i = 0; i < bytes.size(); i += 3) {
         const qsizetype count = qMin<qsizetype>(3, bytes.size() - i);
-        quint32 block = quint32(count) << 24;
+        const bool last = i + 3 >= bytes.size();
+        // Only the last block carries its byte count; the others say "more
+        // follows" (0), so a text cut at a block boundary is refused.
+        quint32 block = quint32(last ? count : 0) << 24;
         for (qsizetype k = 0; k < count; ++k)
             block |= quint32(quint8(bytes[i + k])) << (8 * (2 - k));
         block ^= previous & kLowMask;
@@ -68,10 +71,11 @@ std::optional<QString> decipher(const QString &cipherText, quint32 modulus, quin
         if (block >> 26)
             return std::nullopt;
         block ^= previous & kLowMask;
-        const int count = int(block >> 24);
         const bool last = b == blocks - 1;
-        if (count == 0 || (!last && count != 3))
+        const int field = int(block >> 24);
+        if (last != (field != 0))
             return std::nullopt;
+        const int count = last ? field : 3;
         for (int k = 0; k < 3; ++k) {
             const char byte = char((block >> (8 * (2 - k))) & 0xFF);
             if (k < count)

@@ -4,8 +4,9 @@
 // the private exponent (key number B); the public exponent enciphers.
 //
 // Enciphered text is upper-case hex, 8 digits per block. Each block carries up
-// to three bytes of the UTF-8 text together with their count, chained to the
-// previous block so that repeated text does not repeat in the output. Empty
+// to three bytes of the UTF-8 text; the last one also their count, so a text
+// cut short is refused. Blocks are chained to the previous one so that repeated
+// text does not repeat in the output. Empty
 // text enciphers to empty text. Only QtCore is needed, so the suite's demo
 // data generator can build the same enciphered values.
 #include <QString>
