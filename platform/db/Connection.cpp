@@ -61,7 +61,12 @@ int Connection::TableInfo::indexOf(const QString &column) const
 Connection::Connection(QObject *parent)
     : QObject(parent)
 {
-    m_name = QStringLiteral("pellor.db.%1").arg(g_connectionCounter.fetchAndAddOrdered(1) + 1);
+    // Qt's connection names are process-wide, while each sibling library links
+    // its own copy of this layer (and counter): the counter's address keeps the
+    // copies apart, or one copy's connection would replace the other's.
+    m_name = QStringLiteral("pellor.db.%1.%2")
+                 .arg(quintptr(&g_connectionCounter), 0, 16)
+                 .arg(g_connectionCounter.fetchAndAddOrdered(1) + 1);
 }
 
 Connection::Connection(const QString &connectionString, QObject *parent)
