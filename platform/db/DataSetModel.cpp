@@ -87,7 +87,10 @@ void DataSetModel::setReadOnly(bool ro)
 
 int DataSetModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !m_ds || !m_ds->isActive())
+    // Not gated on isActive(): open() ends the reset before the state turns to
+    // Browse, and views read the row count at the end of the reset. A closed
+    // dataset holds no rows anyway.
+    if (parent.isValid() || !m_ds)
         return 0;
     return m_ds->recordCount();
 }
