@@ -749,6 +749,15 @@ void DataSet::refresh()
             }
         } catch (const DbError &) {
             keyNames.clear();
+            keyValues.clear();
+        }
+        if (keyNames.isEmpty()) {   // no key in the statement: the record's values
+            for (int f = 0; f < int(d->fields.size()); ++f) {
+                if (d->fields[f]->type().id() == QMetaType::QByteArray)
+                    continue;
+                keyNames << d->fields[f]->name();
+                keyValues << r->v.at(f);
+            }
         }
     }
     close();

@@ -205,7 +205,7 @@ QString formatSection(double value, const QString &section, bool withSign)
     double scaled = a * scale;
     // Values such as 1.005 are a hair below their decimal text in binary: round them
     // as they are written.
-    scaled = std::floor(scaled + 0.5 + scaled * 1e-12);
+    scaled = std::floor(scaled + 0.5 + scaled * 1e-15);
     const double intValue = std::floor(scaled / scale);
     double fracScaled = scaled - intValue * scale;
     if (fracScaled < 0)

@@ -28,7 +28,8 @@ void TstDataSetFormat::numberMasks_data()
     QTest::newRow("small under grouping") << 12.0 << "#,##0.00" << "12.00";
     QTest::newRow("optional decimals trimmed") << 2.5 << "0.##" << "2.5";
     QTest::newRow("optional decimals none") << 2.0 << "0.##" << "2";
-    QTest::newRow("required then optional") << 2.1 << "0.0#" << "2.10";
+    QTest::newRow("required then optional") << 2.0 << "0.0#" << "2.0";
+    QTest::newRow("optional digit used") << 2.125 << "0.0#" << "2.13";
     QTest::newRow("rounds half up") << 2.675 << "0.00" << "2.68";
     QTest::newRow("rounds 1.005") << 1.005 << "0.00" << "1.01";
     QTest::newRow("rounding carries") << 9.999 << "#,##0.00" << "10.00";
