@@ -92,7 +92,7 @@ void TstStoredProc::directionsAndOutValues()
     sp.setParam(QStringLiteral("@Code"), QStringLiteral("none"));
     sp.open();   // as a query
     QCOMPARE(sp.paramValue(QStringLiteral("@Found")).toInt(), 0);
-    QCOMPARE(sp.paramValue(QStringLiteral("@ErrorMsg")).toString(), QStringLiteral("没有找到这个编号的商品记"));   // 10 characters
+    QCOMPARE(sp.paramValue(QStringLiteral("@ErrorMsg")).toString(), QStringLiteral("没有找到这个编号的商"));   // cut to its 10 characters
     QCOMPARE(sp.resultSet().rows.size(), 1);
     QCOMPARE(sp.resultSet().rows.first().first().toString(), QStringLiteral("none"));
 
