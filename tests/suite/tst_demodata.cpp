@@ -1,0 +1,238 @@
+// The demo company: believable counts and relations, real pictures, a password the
+// cipher gives back, the same data from the same seed, and the scalable mode.
+#include "hostlibs/cifrex/Cipher.h"
+#include "platform/db/Connection.h"
+#include "platform/db/StoredProc.h"
+#include "suite/DemoData.h"
+#include "suite/Procedures.h"
+#include "suite/Schema.h"
+#include "tests/support/SuiteFixture.h"
+#include "tests/support/TestEnv.h"
+
+#include <QCryptographicHash>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace pellor;
+using pellor::test::Backend;
+using pellor::test::SuiteFixture;
+
+namespace {
+
+int count(db::Connection &c, const QString &sql)
+{
+    return c.scalar(sql).toInt();
+}
+
+// A digest of what a run produced, to compare two runs.
+QByteArray fingerprint(db::Connection &c)
+{
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    for (const char *sql : {"SELECT QuoteNo, Nfirm, Users, Terms FROM Pellor ORDER BY Pellor",
+                            "SELECT PLGoods, GoodsNo, Quantity, UnitCost FROM PellorGoods ORDER BY PLGoods",
+                            "SELECT GoodsNo, GoodsCName, Nfirm, Picture FROM Goods ORDER BY Goods",
+                            "SELECT Users, Document, Rights FROM UsersRights ORDER BY Users, Document, Rights"})
+        for (const QVariantList &row : c.selectRows(QString::fromLatin1(sql)))
+            for (const QVariant &v : row)
+                h.addData(v.toByteArray() + '|');
+    return h.result();
+}
+
+} // namespace
+
+class TstDemoData : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void demoCompany();
+    void sameSeedSameData();
+    void scaledSheetsAndRightsKnob();
+    void fillsPostgreSQLToo_data() { SuiteFixture::addBackendColumn(); }
+    void fillsPostgreSQLToo();
+
+private:
+    std::unique_ptr<test::TestEnv> m_env;
+};
+
+void TstDemoData::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_env = std::make_unique<test::TestEnv>();
+    suite::registerProcedures();
+}
+
+void TstDemoData::demoCompany()
+{
+    QTemporaryDir tmp;
+    suite::DemoOptions o;
+    o.adminPassword = QStringLiteral("秘密-sa-7");
+    const suite::DemoSummary s = suite::createDemo(tmp.path(), o);
+    QCOMPARE(s.sheets, 300);
+    db::Connection c(s.connectionString);
+    c.open();
+
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM Users")), 20);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM Users WHERE IsSuper = 1")), 1);
+    QCOMPARE(c.scalar(QStringLiteral("SELECT UserName FROM Users WHERE IsSuper = 1")).toString(), QStringLiteral("admin"));
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(DISTINCT Sections) FROM Users")), 3);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM Nfirm")), 60);
+    QVERIFY(count(c, QStringLiteral("SELECT COUNT(*) FROM NFirmMan")) >= 60);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM Goods")), 2000);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM Pellor")), 300);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM EQuote")), 50);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM PellorGoods")), s.lines);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM (SELECT Pellor FROM PellorGoods GROUP BY Pellor"
+                                     " HAVING COUNT(*) < 5 OR COUNT(*) > 40) x")), 0);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(DISTINCT Pellor) FROM PellorGoods")), 300);
+    for (const char *table : {"EquoteGoods", "GNfirm", "Purchase", "PurchaseGoods", "Sample", "SampleGoods",
+                              "GoodsImage", "KindsForUser", "FILELIST", "City", "PriceTerms", "Currency", "TFDef"})
+        QVERIFY2(count(c, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))) > 0, table);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM PellorCfg")), 1);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM Alert WHERE Code IN (101, 108, 111, 115, 1001, 1002, 1003)")), 7);
+    QVERIFY(count(c, QStringLiteral("SELECT BeforeDays FROM Alert WHERE Code = 1003")) > 0);
+
+    // Three levels of categories, every one below the top under an existing parent;
+    // goods hang on the lowest level.
+    for (int len : {2, 4, 6})
+        QVERIFY(count(c, QStringLiteral("SELECT COUNT(*) FROM Kinds WHERE LENGTH(Code) = %1").arg(len)) > 0);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM Kinds k WHERE LENGTH(k.Code) > 2 AND NOT EXISTS"
+                                     " (SELECT 1 FROM Kinds p WHERE p.Code = SUBSTR(k.Code, 1, LENGTH(k.Code) - 2))")), 0);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM Goods g JOIN Kinds k ON k.Kinds = g.Kinds"
+                                     " WHERE LENGTH(k.Code) = 6")), 2000);
+
+    // Lines point at goods that exist (or are temporary goods); supplier prices and
+    // unit names resolve.
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM PellorGoods a WHERE a.Goods IS NOT NULL"
+                                     " AND NOT EXISTS (SELECT 1 FROM Goods g WHERE g.Goods = a.Goods)")), 0);
+    QVERIFY(count(c, QStringLiteral("SELECT COUNT(*) FROM PellorGoods WHERE Goods IS NULL")) > 0);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM PellorGoods a WHERE a.Unit IS NOT NULL AND NOT EXISTS"
+                                     " (SELECT 1 FROM Unit u WHERE u.CName = a.Unit AND u.Usys = 0)")), 0);
+    QVERIFY(count(c, QStringLiteral("SELECT COUNT(*) FROM Goods WHERE Nfirm IS NULL")) > 0);
+
+    // Rights matter: the owner holds his rights; somebody who is not a super user
+    // sees fewer sheets than exist; some may not delete.
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM Pellor p WHERE NOT EXISTS (SELECT 1 FROM DocumentAURights r"
+                                     " WHERE r.Document = 9 AND r.DocumentID = p.Pellor AND r.Users = p.Users"
+                                     " AND r.Rights = 14 AND r.Flag = 1)")), 0);
+    const int fewest = count(c, QStringLiteral("SELECT MIN(n) FROM (SELECT u.Users, (SELECT COUNT(*) FROM DocumentAURights r"
+                                               " WHERE r.Users = u.Users AND r.Document = 9 AND r.Rights = 1 AND r.Flag = 1) n"
+                                               " FROM Users u WHERE u.IsSuper = 0) x"));
+    QVERIFY(fewest < 300);
+    QVERIFY(count(c, QStringLiteral("SELECT COUNT(*) FROM Users u WHERE u.IsSuper = 0 AND NOT EXISTS"
+                                    " (SELECT 1 FROM UsersRights r WHERE r.Users = u.Users AND r.Document = 9"
+                                    " AND r.Rights = 2 AND r.Flag = 1)")) > 0);
+
+    // Pictures are real JPEGs of the promised size.
+    const QByteArray jpeg = c.scalar(QStringLiteral("SELECT Picture FROM Goods WHERE Goods = 17")).toByteArray();
+    QImage img;
+    QVERIFY(img.loadFromData(jpeg, "JPEG"));
+    QVERIFY(img.width() >= 64 && img.width() <= 160 && img.height() >= 64 && img.height() <= 160);
+    QVERIFY(img.loadFromData(c.scalar(QStringLiteral("SELECT PICTURE FROM GoodsImage LIMIT 1")).toByteArray(), "JPEG"));
+
+    // The administrator password deciphers with the default key numbers.
+    db::Connection m(suite::sqliteConnectionString(tmp.path(), QStringLiteral("master")));
+    m.open();
+    const QString stored = m.scalar(QStringLiteral("SELECT SAPASSWORD FROM SYSKEYROOM LIMIT 1")).toString();
+    QVERIFY(!stored.isEmpty());
+    QVERIFY(!stored.contains(QStringLiteral("sa-7")));
+    QCOMPARE(cifrex::decipher(stored, cifrex::kDefaultModulus, cifrex::kDefaultPrivateExponent),
+             std::optional<QString>(QStringLiteral("秘密-sa-7")));
+
+    // The procedures work on the demo: a new sheet continues the numbering.
+    db::StoredProc sn(&c);
+    sn.setProcName(QStringLiteral("sp_GetNextSN;1"));
+    sn.refreshParams();
+    sn.setParam(QStringLiteral("@CURRENTSN"), c.scalar(QStringLiteral("SELECT MAX(QuoteNo) FROM Pellor")));
+    sn.execProc();
+    db::StoredProc ins(&c);
+    ins.setProcName(QStringLiteral("sp_Insert_Pellor_ByNull;1"));
+    ins.refreshParams();
+    ins.setParam(QStringLiteral("@QuoteNo"), sn.paramValue(QStringLiteral("@NEXTSN")));
+    ins.setParam(QStringLiteral("@Users"), 2);
+    ins.setParam(QStringLiteral("@Projector"), QStringLiteral("张伟"));
+    ins.execProc();
+    QCOMPARE(ins.paramValue(QStringLiteral("@ERRORMSG")).toString(), QString());
+    QCOMPARE(ins.paramValue(QStringLiteral("@NewQuote")).toInt(), 301);
+
+    // A second demo into the same folder replaces the first.
+    c.close();
+    m.close();
+    suite::DemoOptions small;
+    small.goods = 20;
+    small.sheets = 3;
+    small.equotes = 1;
+    small.purchases = 1;
+    small.pictures = false;
+    const suite::DemoSummary again = suite::createDemo(tmp.path(), small);
+    db::Connection c2(again.connectionString);
+    c2.open();
+    QCOMPARE(count(c2, QStringLiteral("SELECT COUNT(*) FROM Pellor")), 3);
+}
+
+void TstDemoData::sameSeedSameData()
+{
+    suite::DemoOptions o;
+    o.today = QDate(2026, 2, 14);
+    o.goods = 40;
+    o.sheets = 12;
+    o.equotes = 3;
+    o.purchases = 3;
+    QTemporaryDir a, b, c;
+    const QString csA = suite::createDemo(a.path(), o).connectionString;
+    const QString csB = suite::createDemo(b.path(), o).connectionString;
+    o.seed += 1;
+    const QString csC = suite::createDemo(c.path(), o).connectionString;
+    db::Connection ca(csA), cb(csB), cc(csC);
+    ca.open();
+    cb.open();
+    cc.open();
+    QCOMPARE(fingerprint(ca), fingerprint(cb));
+    QVERIFY(fingerprint(ca) != fingerprint(cc));
+    QCOMPARE(ca.scalar(QStringLiteral("SELECT MAX(QuoteNo) FROM Pellor")).toString(), QStringLiteral("XJ2026-0001"));
+}
+
+void TstDemoData::scaledSheetsAndRightsKnob()
+{
+    suite::DemoOptions o = suite::scaledOptions(1500, 4);
+    o.goods = 100;
+    o.rightsUser = 5;
+    o.rightsSheets = 1000;
+    QTemporaryDir tmp;
+    const suite::DemoSummary s = suite::createDemo(tmp.path(), o);
+    QCOMPARE(s.sheets, 1500);
+    QCOMPARE(s.lines, 6000);
+    db::Connection c(s.connectionString);
+    c.open();
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM PellorGoods")), 6000);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM Pellor")), 1500);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM Goods WHERE Picture IS NOT NULL")), 0);
+    // User 5 sees the first 1000 sheets and his own, nothing else.
+    const int visible = count(c, QStringLiteral("SELECT COUNT(*) FROM Pellor WHERE Pellor IN (SELECT DocumentID FROM"
+                                                " DocumentAURights WHERE Users = 5 AND Document = 9 AND Rights = 1 AND Flag = 1)"));
+    const int expected = count(c, QStringLiteral("SELECT COUNT(*) FROM Pellor WHERE Pellor <= 1000 OR Users = 5"));
+    QCOMPARE(visible, expected);
+    QVERIFY(expected < 1500);
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(DISTINCT QuoteNo) FROM Pellor")), 1500);
+}
+
+void TstDemoData::fillsPostgreSQLToo()
+{
+    PELLOR_SUITE_FIXTURE(f);
+    suite::DemoOptions o;
+    o.goods = 60;
+    o.sheets = 8;
+    o.equotes = 2;
+    o.purchases = 2;
+    const suite::DemoSummary s = suite::fillDemo(f.connection(), nullptr, o);
+    QCOMPARE(f.count(QStringLiteral("Pellor")), 8);
+    QCOMPARE(f.count(QStringLiteral("PellorGoods")), s.lines);
+    QCOMPARE(f.count(QStringLiteral("Goods"), QStringLiteral("Picture IS NOT NULL")), 60);
+    // The identity counters went past the keys the generator chose: new rows fit.
+    QCOMPARE(f.addSheet(QStringLiteral("XJ-NEW"), 2), 9);
+    QVERIFY(f.addGoods(QStringLiteral("NEW-1")) > 60);
+}
+
+QTEST_MAIN(TstDemoData)
+#include "tst_demodata.moc"
