@@ -41,6 +41,8 @@ TfrmPickList::TfrmPickList(QWidget *anchor, const QString &caption, const QStrin
     dgList->setSelectionBehavior(QAbstractItemView::SelectRows);
     dgList->setSelectionMode(QAbstractItemView::SingleSelection);
     dgList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows come in the statement's order; a header click sorts.
+    dgList->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     dgList->setSortingEnabled(true);
     dgList->verticalHeader()->hide();
     dgList->horizontalHeader()->setStretchLastSection(true);

@@ -65,10 +65,13 @@ void saveAccess(db::Connection &c, int document, int documentId, const AccessMap
                 c.execute(QStringLiteral("delete from DocumentAURights where Document = :Document "
                                          "and DocumentID = :DocumentID and Users = :Users and Rights = :Rights"),
                           key);
-                if (it.value().contains(right))
+                if (it.value().contains(right)) {
+                    QVariantMap row = key;
+                    row.insert(QStringLiteral("Flag"), true); // a bound bool suits both backends
                     c.execute(QStringLiteral("insert into DocumentAURights (Document, DocumentID, Users, Rights, Flag) "
-                                             "values (:Document, :DocumentID, :Users, :Rights, 1)"),
-                              key);
+                                             "values (:Document, :DocumentID, :Users, :Rights, :Flag)"),
+                              row);
+                }
             }
         }
         if (own)

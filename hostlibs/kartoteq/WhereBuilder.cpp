@@ -78,7 +78,7 @@ QString pellorWhere(const PellorFilter &f)
       << equalsCondition(QStringLiteral("Projector"), f.projector)
       << dateRangeCondition(QStringLiteral("QuoteDate"), f.from, f.to);
     if (f.replied == 0)
-        c << QStringLiteral("COALESCE(Replied, 0) = 0");
+        c << QStringLiteral("Replied = 0");
     else if (f.replied == 1)
         c << QStringLiteral("Replied = 1");
     return joinConditions(c);

@@ -58,11 +58,12 @@ void tst_filters::pellorConditions_data()
     QTest::addColumn<QString>("projector");
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QDate>("to");
+    QTest::addColumn<int>("replied");
     QTest::addColumn<QStringList>("expected");
 
     const QStringList all = {QStringLiteral("X%J3"), QStringLiteral("XJ'2"), QStringLiteral("XJ-1"),
                              QStringLiteral("X_J4"), QStringLiteral("xj-5")};
-    struct Row { const char *name; QString number, supplier, projector; QDate from, to; QStringList expected; };
+    struct Row { const char *name; QString number, supplier, projector; QDate from, to; QStringList expected; int replied = -1; };
     const QList<Row> rows = {
         {"nothing set", {}, {}, {}, {}, {}, all},
         {"quote in number", "'", {}, {}, {}, {}, {"XJ'2"}},
@@ -77,12 +78,14 @@ void tst_filters::pellorConditions_data()
         {"date range inclusive", {}, {}, {}, QDate(2024, 3, 2), QDate(2024, 3, 3), {"XJ'2", "X%J3"}},
         {"open start", {}, {}, {}, {}, QDate(2024, 3, 1), {"XJ-1"}},
         {"fields combine", "j", "宁'波", {}, QDate(2024, 3, 5), {}, {"xj-5"}},
+        {"answered", {}, {}, {}, {}, {}, {"X_J4"}, 1},
+        {"not answered", "x", {}, {}, {}, {}, {"X%J3", "XJ'2", "XJ-1", "xj-5"}, 0},
     };
     for (const char *backend : {"sqlite", "postgresql"})
         for (const Row &r : rows)
             QTest::addRow("%s: %s", backend, r.name)
                 << (qstrcmp(backend, "sqlite") == 0 ? test::Backend::SQLite : test::Backend::PostgreSQL)
-                << r.number << r.supplier << r.projector << r.from << r.to << r.expected;
+                << r.number << r.supplier << r.projector << r.from << r.to << r.replied << r.expected;
 }
 
 void tst_filters::pellorConditions()
@@ -93,22 +96,24 @@ void tst_filters::pellorConditions()
     QFETCH(QString, projector);
     QFETCH(QDate, from);
     QFETCH(QDate, to);
+    QFETCH(int, replied);
     QFETCH(QStringList, expected);
 
     const int u = f.addUser(QStringLiteral("张三"));
     const int nb = f.addSupplier(QStringLiteral("宁'波工厂"));
     f.execute(QStringLiteral("update Nfirm set Code = 'NB-01' where Nfirm = :n"), {{QStringLiteral("n"), nb}});
     const int other = f.addSupplier(QStringLiteral("义乌工厂"));
-    const auto sheet = [&](const char *no, int day, int nfirm, const QString &proj) {
+    const auto sheet = [&](const char *no, int day, int nfirm, const QString &proj, bool answered = false) {
         f.addSheet(QString::fromUtf8(no), u, 0,
                    {{QStringLiteral("QuoteDate"), QDate(2024, 3, day)},
                     {QStringLiteral("Nfirm"), nfirm},
-                    {QStringLiteral("Projector"), proj}});
+                    {QStringLiteral("Projector"), proj},
+                    {QStringLiteral("Replied"), answered}});
     };
     sheet("XJ-1", 1, other, QStringLiteral("李四"));
     sheet("XJ'2", 2, nb, QStringLiteral("李四"));
     sheet("X%J3", 3, other, QStringLiteral("O'Brien"));
-    sheet("X_J4", 4, other, QStringLiteral("李四"));
+    sheet("X_J4", 4, other, QStringLiteral("李四"), true);
     sheet("xj-5", 5, nb, QStringLiteral("李四"));
     f.addSheet(QStringLiteral("XJ-deleted"), u, 0, {{QStringLiteral("Deleted"), true}});
 
@@ -118,6 +123,7 @@ void tst_filters::pellorConditions()
     filter.projector = projector;
     filter.from = from;
     filter.to = to;
+    filter.replied = replied;
     const QString condition = pellorWhere(filter);
     QStringList got = numbersMatching(f.connection(), QStringLiteral("Pellor"), condition);
     got.sort();
