@@ -265,6 +265,7 @@ QWidget *TfrPellor_Option::buildFormatPage()
         dec->setObjectName(QStringLiteral("ed") + key);
         dec->setRange(-kMaxDecimals, kMaxDecimals);
         dec->setProperty("HelpContext", 33023);
+        dec->setMinimumWidth(64);
         auto *format = new QLabel(page);
         format->setObjectName(QStringLiteral("lbl") + QLatin1String(kRows[r].formatKey));
         auto *sample = new QLabel(page);

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QStandardPaths>
 #include <QTest>
@@ -408,7 +410,9 @@ void tst_option::failingPostShowsErrorBox()
     w.edTermsButtonClick();
     w.edQtyDec->setValue(3);
     // Another workstation takes the table away: the row cannot be written.
-    s.f.execute(QStringLiteral("DROP TABLE PellorCfg"));
+    // (run unprepared: the server does not prepare DDL)
+    QSqlQuery drop(s.f.connection().database());
+    QVERIFY2(drop.exec(QStringLiteral("DROP TABLE PellorCfg")), qPrintable(drop.lastError().text()));
 
     s.dialogs.answer(ui::IdOk);         // the error box
     s.dialogs.answer(ui::IdCancel);     // the close question that follows OK

@@ -131,7 +131,7 @@ void tst_rights::filterListsOnlyFlaggedDocuments()
     const int owner = f.addUser(QStringLiteral("周九"));
     const int granted = f.addSheet(QStringLiteral("XJ-1"), owner);
     const int flagFalse = f.addSheet(QStringLiteral("XJ-2"), owner);
-    const int deleted = f.addSheet(QStringLiteral("XJ-3"), owner, 0, {{QStringLiteral("Deleted"), 1}});
+    const int deleted = f.addSheet(QStringLiteral("XJ-3"), owner, 0, {{QStringLiteral("Deleted"), true}});
     f.addSheet(QStringLiteral("XJ-4"), owner);                     // no right at all
     f.grantDocumentRight(user, 9, granted, 1, true);
     f.grantDocumentRight(user, 9, flagFalse, 1, false);
