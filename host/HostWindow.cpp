@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextStream>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -207,8 +208,11 @@ bool HostWindow::chooseUser()
 
 void HostWindow::log(const QString &line)
 {
-    m_log->appendPlainText(QStringLiteral("[%1] %2")
-                               .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")), line));
+    const QString stamped =
+        QStringLiteral("[%1] %2").arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")), line);
+    m_log->appendPlainText(stamped);
+    // The same lines on the terminal, for whoever started the host from there.
+    QTextStream(stdout) << stamped << Qt::endl;
 }
 
 bool HostWindow::moduleFailed(const QString &command)
@@ -254,9 +258,16 @@ void HostWindow::openByNumber()
     int id = m_lastPellor;
     if (!askNumber(QStringLiteral("打开询价单"), &id))
         return;
-    m_lastPellor = id;
-    log(QStringLiteral("EditPellor(%1, %2)").arg(m_user.id).arg(id));
-    m_module.EditPellor(m_user.id, id);
+    openDocument(id);
+}
+
+void HostWindow::openDocument(int pellorId)
+{
+    if (!m_module.isLoaded())
+        return;
+    m_lastPellor = pellorId;
+    log(QStringLiteral("EditPellor(%1, %2)").arg(m_user.id).arg(pellorId));
+    m_module.EditPellor(m_user.id, pellorId);
     moduleFailed(QStringLiteral("EditPellor"));
 }
 

@@ -47,6 +47,7 @@ public:
     // The commands (menu and tool bar).
     void listAndOpen();
     void openByNumber();
+    void openDocument(int pellorId);
     void newByWizard();
     void newEmpty();
     void copyDocument();

@@ -2,8 +2,10 @@
 //
 //   corvanta --create-demo DIR        writes DIR/trade.db, DIR/master.db with the
 //                                     demo data and the machine store, then exits
-//   corvanta [--data DIR] [--user N]  starts the host on that data (without
-//                                     --user it asks who logs in)
+//   corvanta [--data DIR] [--user N] [--open ID]
+//                                     starts the host on that data (without
+//                                     --user it asks who logs in), opening a
+//                                     sheet at once when asked
 #include "host/DemoSetup.h"
 #include "host/HostWindow.h"
 #include "host/LoginDialog.h"
@@ -65,12 +67,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save a picture of the main window to <png> and exit."),
                                         QStringLiteral("png"));
-    parser.addOptions({createDemo, data, user, screenshot});
+    const QCommandLineOption open(QStringLiteral("open"), QStringLiteral("Open inquiry sheet <id> at start."),
+                                  QStringLiteral("id"));
+    parser.addOptions({createDemo, data, user, open, screenshot});
     parser.process(app);
 
     if (parser.isSet(createDemo)) {
         QString summary, error;
-        if (!createDemoData(parser.value(createDemo), &summary, &error)) {
+        if (!host::createDemoData(parser.value(createDemo), &summary, &error)) {
             fail(error);
             return 1;
         }
@@ -86,7 +90,7 @@ int main(int argc, char *argv[])
         failVisibly(text);
         return 1;
     }
-    useMachineStoreOf(dataDir);
+    host::useMachineStoreOf(dataDir);
 
     host::HostWindow window(dataDir);
     QString error;
@@ -121,9 +125,11 @@ int main(int argc, char *argv[])
     }
 
     window.show();
+    if (parser.isSet(open))
+        QTimer::singleShot(0, &window, [&window, id = parser.value(open).toInt()] { window.openDocument(id); });
     if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
-        QTimer::singleShot(300, &window, [&window, file] {
+        QTimer::singleShot(parser.isSet(open) ? 1500 : 300, &window, [&window, file] {
             const bool saved = window.grab().save(file, "PNG");
             if (!saved)
                 fail(QStringLiteral("无法保存 %1").arg(file));

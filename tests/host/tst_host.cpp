@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -53,6 +54,7 @@ private slots:
     void createDemo();
     void createDemoIntoAFileFails();
     void startWithoutDataFails();
+    void openedSheetReportsToHost();
 };
 
 void TstHost::initTestCase()
@@ -119,6 +121,27 @@ void TstHost::startWithoutDataFails()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("trade.db")), qPrintable(r.err));
     QVERIFY(QDir(empty.path()).isEmpty());   // no empty database made by accident
+}
+
+void TstHost::openedSheetReportsToHost()
+{
+    // The whole chain: the host publishes the map, loads libpellor.so, calls
+    // EditPellor, and the editor's messages reach the host's main window across
+    // the library boundary.
+    test::TestEnv env;
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath(QStringLiteral("demo"));
+    const Run made = run({QStringLiteral("--create-demo"), data});
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+
+    const QString png = tmp.filePath(QStringLiteral("host.png"));
+    const Run r = run({QStringLiteral("--data"), data, QStringLiteral("--user"), QStringLiteral("1"),
+                       QStringLiteral("--open"), QStringLiteral("1"), QStringLiteral("--screenshot"), png});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err + r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("552DA4E5-4334-4D83-A6EE-AC70487821E6")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("EA18DACD-3C56-4086-8720-9E5BFD9DE8B1")), qPrintable(r.out));
+    QVERIFY2(!r.out.contains(QStringLiteral("失败")), qPrintable(r.out));
+    QVERIFY(QImage(png).width() > 0);
 }
 
 QTEST_MAIN(TstHost)
