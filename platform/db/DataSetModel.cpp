@@ -76,6 +76,13 @@ QString DataSetModel::fieldNameAt(int column) const
     return f ? f->name() : QString();
 }
 
+void DataSetModel::setColumnLabels(const QStringList &labels)
+{
+    m_labels = labels;
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
 void DataSetModel::setReadOnly(bool ro)
 {
     if (ro == m_readOnly)
@@ -172,6 +179,8 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
         return section + 1;
     if (section < 0 || section >= columnCount() || !m_ds)
         return QVariant();
+    if (!m_labels.value(section).isEmpty())
+        return m_labels.at(section);
     const Field *f = m_ds->field(m_fieldIndex.at(section));
     return f ? f->displayLabel() : m_columns.value(section);
 }

@@ -27,6 +27,11 @@ public:
     QStringList columns() const { return m_columns; }
     int columnOf(const QString &fieldName) const;       // -1 when not shown
     QString fieldNameAt(int column) const;
+    // Header texts by shown column; an empty or missing entry shows the field's
+    // display label. They show while the dataset is closed as well, so a grid
+    // that is filled later has its captions from the start.
+    void setColumnLabels(const QStringList &labels);
+    QStringList columnLabels() const { return m_labels; }
 
     void setReadOnly(bool ro);          // the whole model (window not editable)
     bool isReadOnly() const { return m_readOnly; }
@@ -51,6 +56,7 @@ private:
     void reset();
     QPointer<DataSet> m_ds;
     QStringList m_columns;
+    QStringList m_labels;
     QVector<int> m_fieldIndex;
     bool m_readOnly = false;
 };
