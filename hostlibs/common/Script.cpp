@@ -73,12 +73,17 @@ void logCall(const char *function, const QJsonObject &args)
 
 void reportError(const char *function, const QString &text)
 {
-    if (scripted()) {
-        logCall(function, {{QStringLiteral("error"), text}});
+    // Called from the exports' last line of defence: it must not throw itself.
+    try {
+        if (scripted()) {
+            logCall(function, {{QStringLiteral("error"), text}});
+            qWarning("%s: %s", function, qPrintable(text));
+            return;
+        }
+        ui::messageBox(nullptr, text, QStringLiteral("错误"), ui::Style::Ok | ui::Style::IconError);
+    } catch (...) {
         qWarning("%s: %s", function, qPrintable(text));
-        return;
     }
-    ui::messageBox(nullptr, text, QStringLiteral("错误"), ui::Style::Ok | ui::Style::IconError);
 }
 
 } // namespace pellor::hostlib
