@@ -1,5 +1,6 @@
 // The corvanta program as a user starts it: the demo set-up, and what it says
 // when it is started on a folder without data.
+#include "frame/Connections.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/TestEnv.h"
@@ -95,6 +96,17 @@ void TstHost::createDemo()
     m.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=%1;Initial Catalog=master").arg(data));
     m.open();
     QCOMPARE(m.scalar(QStringLiteral("select count(*) from SYSKEYROOM")).toInt(), 1);
+
+    // What the deletion does in the host: the administrator connection string
+    // from that machine store, the demo's enciphered password and the real
+    // cipher library beside the program.
+    qputenv("PELLOR_MACHINE_CONFIG_DIR", QString(data + QStringLiteral("/machine")).toLocal8Bit());
+    qputenv("PELLOR_HOSTLIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+    db::Connection admin;
+    admin.setConnectionString(frame::AdministratorConnectionString());
+    admin.open();
+    QVERIFY(admin.scalar(QStringLiteral("select count(*) from Pellor")).toInt() > 0);
+    qunsetenv("PELLOR_HOSTLIB_DIR");
 }
 
 void TstHost::createDemoIntoAFileFails()
