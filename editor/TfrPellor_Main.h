@@ -43,6 +43,7 @@ namespace pellor::db {
 class Connection;
 class DataSet;
 class Field;
+class StoredProc;
 }
 
 namespace pellor::frame {
@@ -121,6 +122,13 @@ public:
     void actLockExecute();
     void ActRefreshExecute();
     void actFindExecute();
+    // Previous and next sheet in the database's order (editor/TfrPellor_Main_Navigation.cpp).
+    void actPriorExecute();
+    void actNextExecute();
+    // One step with "sp_Select_NextPellor;1": @SearchType 0 previous, 1 next.
+    // At either end the procedure's text is shown and the command just used is
+    // disabled; the other direction is enabled again in every case.
+    void SelectNextPellor(int searchType);
     void actNewExecute();
     void actNewNullExecute();
     void actCopyExecute();
@@ -180,6 +188,7 @@ public:
     db::DataSet *qryUsers = nullptr;      // "select Users, UserName from Users"
     db::DataSet *qryNfirm = nullptr;      // "select Nfirm, Cabb from Nfirm"
     db::DataSet *qryTemp = nullptr;       // rights, user and supplier statements
+    db::StoredProc *spNextPellor = nullptr;   // "sp_Select_NextPellor;1", bound once
     PellorGoodsLines *goodsLines = nullptr;   // Query2, dgGoods and the line commands
 
     QMainWindow *mainArea = nullptr;
@@ -272,6 +281,7 @@ private:
     void buildFilesPage();
     void buildPages();
     void wireDataSets();
+    void wireNavigation();
     void readTabSwitches();
     void writeTabSwitches();
     void applyCaptionAndLock();
