@@ -519,6 +519,7 @@ void PellorGoodsLines::reopen(int pellorId)
     Query2->close();
     Query2->setSort({});
     Query2->setParam(QStringLiteral("PELLOR"), pellorId);
+    m_productMapColumns = -1;
     Query2->open();
     for (const ColumnSpec &c : kColumns)
         if (db::Field *f = Query2->findField(QString::fromLatin1(c.field)))
@@ -751,33 +752,38 @@ bool PellorGoodsLines::lookupGoods(const QString &goodsNo)
     qProduct->open();
     if (qProduct->isEmpty())
         return false;
+    // Which line field each result column goes to, worked out once per opening of
+    // the lines (the names do not change between lookups).
+    if (m_productMapColumns != qProduct->fieldCount()) {
+        m_productMap.clear();
+        m_productMapColumns = qProduct->fieldCount();
+        int volume = -1;
+        for (int i = 0; i < qProduct->fieldCount(); ++i) {
+            const QString name = qProduct->field(i)->name();
+            if (sameName(name, "GoodsNo"))
+                continue;
+            db::Field *dst = Query2->findField(name);
+            if (!dst)
+                continue;   // NfirmCode: the line has no such column
+            if (sameName(name, "PackVolume"))
+                volume = i;
+            else
+                m_productMap.append({i, dst->index()});
+        }
+        if (volume >= 0)
+            m_productMap.append({volume, Query2->findField(qProduct->field(volume)->name())->index()});
+    }
     m_inLookup = true;
     try {
         if (!Query2->isEditing())
             Query2->edit();
-        db::Field *volume = nullptr;
-        auto copy = [this](db::Field *src) {
-            db::Field *dst = Query2->findField(src->name());
-            if (!dst)
-                return;   // NfirmCode: the line has no such column
+        for (const auto &m : m_productMap) {
             try {
-                dst->setValue(src->value());
+                Query2->field(m.second)->setValue(qProduct->field(m.first)->value());
             } catch (const db::DbError &) {
                 // A value the line cannot hold is left out; the others still arrive.
             }
-        };
-        for (int i = 0; i < qProduct->fieldCount(); ++i) {
-            db::Field *src = qProduct->field(i);
-            if (sameName(src->name(), "GoodsNo"))
-                continue;
-            if (sameName(src->name(), "PackVolume")) {
-                volume = src;
-                continue;
-            }
-            copy(src);
         }
-        if (volume)
-            copy(volume);
     } catch (...) {
         m_inLookup = false;
         throw;

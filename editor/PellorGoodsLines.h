@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
+#include <QPair>
 #include <functional>
 
 class QAction;
@@ -190,6 +192,8 @@ private:
     QWidget *m_cellAnchor = nullptr;       // placed over the current cell for pickers
     GoodsLinePreferences m_prefs;
     QHash<QString, bool> m_fillAll;        // lower-case field name -> on
+    QVector<QPair<int, int>> m_productMap; // goods row column -> line field, PackVolume last
+    int m_productMapColumns = -1;          // columns of the goods row the map was made for
     int m_user = 0;
     int m_pellor = 0;
     bool m_editable = false;
