@@ -103,6 +103,7 @@ TfrmAccessUsers::TfrmAccessUsers(db::Connection &c, int document, int documentId
         headers << rightCaption(r);
     tvRights->setHorizontalHeaderLabels(headers);
     tvRights->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvRights->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     auto *buttons = new QDialogButtonBox(this);
     btnOk = buttons->addButton(QStringLiteral("确定(&O)"), QDialogButtonBox::AcceptRole);
     btnCancel = buttons->addButton(QStringLiteral("取消(&C)"), QDialogButtonBox::RejectRole);

@@ -159,6 +159,9 @@ TfrmGoodsEdit::TfrmGoodsEdit(db::Connection &c, int goods, QWidget *parent)
     picture->addWidget(btnClearPicture);
     picture->addStretch();
 
+    for (QWidget *w : std::initializer_list<QWidget *>{edGoodsNo, edNGoodsNo, edFGoodsNo, edGoodsCName, edGoodsEName,
+                                                       cbNfirm, cbUnit, cbColor, cbMaterial, edMeasure})
+        w->setMinimumWidth(220);
     auto *grid = new QGridLayout;
     grid->addLayout(left, 0, 0);
     grid->addLayout(right, 0, 1);
