@@ -132,6 +132,7 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
     goodsLines->setGoodsLookup(true);
 
     wireDataSets();
+    wireNavigation();
 
     // The connection of the host's shared map, and the header still without a sheet.
     FileMap1 = new frame::TFileMap(this);
