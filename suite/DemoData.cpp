@@ -115,7 +115,7 @@ const Unit kUnits[] = {
     {"双", "PR", 0, 4},     {"只", "PCS", 0, 4},
     // The English unit system: the module lists only system 0.
     {"PCS", "PCS", 1, 4},   {"SETS", "SETS", 1, 4}, {"CTNS", "CTNS", 1, 4}};
-const int kCountUnits[] = {9, 10, 11, 13, 14};   // indexes into kUnits for goods
+const int kPieceUnit = 9, kSetUnit = 10, kOtherPieceUnit = 14;   // indexes into kUnits
 
 const char *const kColors[][2] = {
     {"红色", "RED"}, {"蓝色", "BLUE"}, {"白色", "WHITE"}, {"黑色", "BLACK"}, {"黄色", "YELLOW"},
@@ -132,26 +132,42 @@ const char *const kPackMaterials[][2] = {
 
 // The category tree: top level, second level, and goods items of each second level
 // (Chinese / English); the third level is a size grade of the items.
-struct Item { const char *cn; const char *en; };
+// Materials by index of kMaterials: 0 塑料, 1 PP, 2 PVC, 3 ABS, 4 不锈钢, 5 铁, 6 铝,
+// 7 木, 8 竹, 9 陶瓷, 10 玻璃, 11 棉布, 12 涤纶, 13 纸, 14 树脂.
+struct Item { const char *cn; const char *en; QVector<int> materials; };
 struct Second { const char *cn; QVector<Item> items; };
 struct Top { const char *cn; QVector<Second> seconds; };
 const QVector<Top> &categoryTree()
 {
     static const QVector<Top> tree = {
-        {"家居用品", {{"收纳整理", {{"收纳盒", "STORAGE BOX"}, {"收纳篮", "STORAGE BASKET"}, {"衣架", "HANGER"}}},
-                      {"浴室用品", {{"皂盒", "SOAP DISH"}, {"牙刷架", "TOOTHBRUSH HOLDER"}, {"浴帘", "SHOWER CURTAIN"}}},
-                      {"家居装饰", {{"相框", "PHOTO FRAME"}, {"花瓶", "VASE"}, {"挂钟", "WALL CLOCK"}}}}},
-        {"厨房用品", {{"餐具", {{"餐盘", "PLATE"}, {"汤碗", "SOUP BOWL"}, {"筷子", "CHOPSTICKS"}}},
-                      {"厨具", {{"砧板", "CUTTING BOARD"}, {"锅铲", "TURNER"}, {"打蛋器", "WHISK"}}},
-                      {"杯壶", {{"保温杯", "VACUUM CUP"}, {"马克杯", "MUG"}, {"水壶", "KETTLE"}}}}},
-        {"五金工具", {{"手动工具", {{"螺丝刀", "SCREWDRIVER"}, {"扳手", "WRENCH"}, {"钳子", "PLIERS"}}},
-                      {"园艺工具", {{"花铲", "TROWEL"}, {"修枝剪", "PRUNER"}, {"喷壶", "WATERING CAN"}}}}},
-        {"玩具礼品", {{"益智玩具", {{"积木", "BUILDING BLOCKS"}, {"拼图", "PUZZLE"}, {"魔方", "MAGIC CUBE"}}},
-                      {"节日礼品", {{"圣诞摆件", "CHRISTMAS ORNAMENT"}, {"礼品盒", "GIFT BOX"}, {"彩灯", "STRING LIGHTS"}}}}},
-        {"文具办公", {{"书写工具", {{"中性笔", "GEL PEN"}, {"铅笔", "PENCIL"}, {"荧光笔", "HIGHLIGHTER"}}},
-                      {"桌面文具", {{"笔筒", "PEN HOLDER"}, {"文件架", "FILE RACK"}, {"订书机", "STAPLER"}}}}},
-        {"户外运动", {{"露营用品", {{"折叠椅", "FOLDING CHAIR"}, {"野餐垫", "PICNIC MAT"}, {"帐篷灯", "TENT LAMP"}}},
-                      {"健身器材", {{"跳绳", "JUMP ROPE"}, {"瑜伽垫", "YOGA MAT"}, {"哑铃", "DUMBBELL"}}}}}};
+        {"家居用品", {{"收纳整理", {{"收纳盒", "STORAGE BOX", {0, 1, 8}}, {"收纳篮", "STORAGE BASKET", {0, 8, 11}},
+                                   {"衣架", "HANGER", {0, 7, 6}}}},
+                      {"浴室用品", {{"皂盒", "SOAP DISH", {9, 0, 4}}, {"牙刷架", "TOOTHBRUSH HOLDER", {9, 0, 8}},
+                                   {"浴帘", "SHOWER CURTAIN", {2, 12}}}},
+                      {"家居装饰", {{"相框", "PHOTO FRAME", {7, 14, 10}}, {"花瓶", "VASE", {9, 10}},
+                                   {"挂钟", "WALL CLOCK", {0, 7, 5}}}}}},
+        {"厨房用品", {{"餐具", {{"餐盘", "PLATE", {9, 4, 8}}, {"汤碗", "SOUP BOWL", {9, 4}},
+                               {"筷子", "CHOPSTICKS", {8, 7, 4}}}},
+                      {"厨具", {{"砧板", "CUTTING BOARD", {8, 7, 1}}, {"锅铲", "TURNER", {4, 7, 0}},
+                               {"打蛋器", "WHISK", {4}}}},
+                      {"杯壶", {{"保温杯", "VACUUM CUP", {4}}, {"马克杯", "MUG", {9, 10}},
+                               {"水壶", "KETTLE", {4, 10, 6}}}}}},
+        {"五金工具", {{"手动工具", {{"螺丝刀", "SCREWDRIVER", {5, 4}}, {"扳手", "WRENCH", {5, 4}},
+                                   {"钳子", "PLIERS", {5}}}},
+                      {"园艺工具", {{"花铲", "TROWEL", {5, 6, 0}}, {"修枝剪", "PRUNER", {4, 5}},
+                                   {"喷壶", "WATERING CAN", {0, 1, 6}}}}}},
+        {"玩具礼品", {{"益智玩具", {{"积木", "BUILDING BLOCKS", {7, 3}}, {"拼图", "PUZZLE", {13, 7}},
+                                   {"魔方", "MAGIC CUBE", {3}}}},
+                      {"节日礼品", {{"圣诞摆件", "CHRISTMAS ORNAMENT", {14, 10, 7}}, {"礼品盒", "GIFT BOX", {13, 5}},
+                                   {"彩灯", "STRING LIGHTS", {0, 2}}}}}},
+        {"文具办公", {{"书写工具", {{"中性笔", "GEL PEN", {0, 3}}, {"铅笔", "PENCIL", {7}},
+                                   {"荧光笔", "HIGHLIGHTER", {0, 1}}}},
+                      {"桌面文具", {{"笔筒", "PEN HOLDER", {8, 5, 0}}, {"文件架", "FILE RACK", {5, 0, 8}},
+                                   {"订书机", "STAPLER", {5, 3}}}}}},
+        {"户外运动", {{"露营用品", {{"折叠椅", "FOLDING CHAIR", {6, 12, 5}}, {"野餐垫", "PICNIC MAT", {12, 11}},
+                                   {"帐篷灯", "TENT LAMP", {3, 6}}}},
+                      {"健身器材", {{"跳绳", "JUMP ROPE", {2, 0}}, {"瑜伽垫", "YOGA MAT", {2, 11}},
+                                   {"哑铃", "DUMBBELL", {5, 2}}}}}}};
     return tree;
 }
 const char *const kGrades[][2] = {{"小号", "SMALL"}, {"中号", "MEDIUM"}, {"大号", "LARGE"}};
@@ -563,12 +579,16 @@ void Generator::goods()
         const int leaf = m_r.range(0, int(m_leafKinds.size()) - 1);
         const Item &item = m_leafItems[leaf];
         const int grade = m_r.range(0, 2);
-        g.material = m_r.range(1, int(std::size(kMaterials)));
+        g.material = item.materials[m_r.range(0, int(item.materials.size()) - 1)] + 1;   // keys count from 1
         g.color = m_r.range(1, int(std::size(kColors)));
         g.goodsNo = QStringLiteral("JT%1").arg(10000 + i);
         // Most goods have a supplier; a few were never assigned one.
         g.supplier = m_r.chance(0.96) ? m_r.range(1, m_s.suppliers) : 0;
-        g.nGoodsNo = g.supplier ? QStringLiteral("%1-%2").arg(m_supplierCabb[g.supplier - 1].left(2)).arg(m_r.range(100, 9999))
+        // The factory's own article number: its letters and a number.
+        g.nGoodsNo = g.supplier ? QStringLiteral("%1%2-%3")
+                                      .arg(QChar(QLatin1Char('A' + g.supplier % 26)))
+                                      .arg(QChar(QLatin1Char('A' + (g.supplier * 7) % 26)))
+                                      .arg(m_r.range(100, 9999))
                                 : QString();
         g.fGoodsNo = m_r.chance(0.6) ? QStringLiteral("C%1").arg(m_r.range(100000, 999999)) : QString();
         g.cname = m_lk.materialNames[g.material - 1] + QString::fromUtf8(item.cn)
@@ -597,7 +617,8 @@ void Generator::goods()
         g.minQty = m_r.pick(std::array<int, 5>{300, 500, 1000, 2000, 5000});
         g.setQty = m_r.chance(0.15) ? QStringLiteral("%1PCS/SET").arg(m_r.range(2, 6)) : QStringLiteral("1");
         g.measure = QStringLiteral("%1x%2x%3CM").arg(g.l).arg(g.w).arg(g.h);
-        g.unit = kCountUnits[m_r.range(0, int(std::size(kCountUnits)) - 1)] + 1;   // keys count from 1
+        // Sets are counted in 套, single pieces mostly in 个 (keys count from 1).
+        g.unit = (g.setQty != QLatin1String("1") ? kSetUnit : m_r.chance(0.8) ? kPieceUnit : kOtherPieceUnit) + 1;
         g.goodsMat = m_r.range(1, 5);
         g.innerMat = g.innerQty ? m_r.range(1, 2) : 0;
         g.middleMat = g.middleQty ? 2 : 0;

@@ -125,7 +125,9 @@ const char *const kStatements[][2] = {
     {"currencies", "select Code, CName, Rate from Currency"},
     {"predefined texts", "select Text from TFDef where Document = :Document and ColumnName = :ColumnName"},
     {"units of a kind", "select Unit, CName, EName from Unit where Usys = 0 and UnitKind = :Kind"},
-    {"lock", "UPDATE Pellor SET LOCKED = :Locked WHERE Pellor = :Pellor"},
+    // Yes/no columns are written with TRUE/FALSE or a bound bool on both backends.
+    {"lock", "UPDATE Pellor SET LOCKED = TRUE WHERE Pellor = :Pellor"},
+    {"lock bound", "UPDATE Pellor SET LOCKED = :Locked WHERE Pellor = :Pellor"},
 };
 
 QStringList columnsOf(const QString &schema, const QString &table)
