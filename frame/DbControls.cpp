@@ -219,7 +219,7 @@ void DbControl::refresh()
 {
     if (m_writing)
         return;
-    const bool bound = m_ds || !m_fieldName.isEmpty();
+    const bool bound = isBound();
     Field *f = field();
     ++m_showing;
     applyReadOnly(bound ? !canModify() : m_readOnly);

@@ -73,6 +73,9 @@ public:
     QString dataField() const { return m_fieldName; }
     // The bound field, nullptr when unbound, closed or not in the dataset.
     db::Field *field() const;
+    // Given a dataset or a field name: a data control. An unbound control is a
+    // plain editor (SetEditable leaves it alone).
+    bool isBound() const { return !m_ds.isNull() || !m_fieldName.isEmpty(); }
 
     bool autoEdit() const { return m_autoEdit; }
     void setAutoEdit(bool on) { m_autoEdit = on; }

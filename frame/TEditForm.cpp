@@ -172,7 +172,7 @@ void TEditForm::SetEditable(bool editable)
             continue;
         }
         auto *dc = dynamic_cast<DbControl *>(w);
-        if (!dc || qobject_cast<DbLabel *>(w))
+        if (!dc || !dc->isBound() || qobject_cast<DbLabel *>(w))
             continue;
         const bool neverTyped = dc->tag() < 0
             && (qobject_cast<DbEdit *>(w) || qobject_cast<DbButtonEdit *>(w));

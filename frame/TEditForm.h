@@ -31,7 +31,9 @@
 //     except that
 //       a DbEdit with a negative Tag is always read-only, its text in navy;
 //       a DbButtonEdit with a negative Tag is always read-only in its text;
-//   - every DbButtonEdit: its buttons are visible exactly while editable;
+//   - every bound DbButtonEdit: its buttons are visible exactly while editable;
+//   - an unbound Db* control (no dataset, no field name) is a plain editor and
+//     is left alone;
 //   - DbNavigator: enabled exactly while editable.
 // Controls created after FormCreate are reached by the next SetEditable call;
 // a descendant that adds controls later calls SetEditable(Editable()) or

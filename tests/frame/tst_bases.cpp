@@ -272,7 +272,7 @@ void tst_bases::setEditable()
     test::TestEnv env;
     Items items;
     DbEdit *edit = nullptr, *fixedEdit = nullptr;
-    DbButtonEdit *buttons = nullptr, *fixedButtons = nullptr;
+    DbButtonEdit *buttons = nullptr, *fixedButtons = nullptr, *unbound = nullptr;
     DbMemo *memo = nullptr;
     DbCheckBox *check = nullptr;
     DbGrid *grid = nullptr;
@@ -284,6 +284,7 @@ void tst_bases::setEditable()
         buttons = new DbButtonEdit(win, 2);
         fixedButtons = new DbButtonEdit(win);
         fixedButtons->setTag(-5);
+        unbound = new DbButtonEdit(win);   // a plain button box of a data window
         memo = new DbMemo(win);
         check = new DbCheckBox(QStringLiteral("flag"), win);
         // Inside a container: SetEditable reaches every control the window owns.
@@ -310,6 +311,8 @@ void tst_bases::setEditable()
     for (DbButtonEdit *b : {buttons, fixedButtons})
         for (int i = 0; i < b->buttonCount(); ++i)
             QCOMPARE(!b->button(i)->isHidden(), editable);
+    QVERIFY(!unbound->isReadOnly());
+    QVERIFY(!unbound->button(0)->isHidden());
     QCOMPARE(nav->isEnabled(), editable);
     QCOMPARE(grid->isReadOnly(), !editable);
     const QModelIndex cell = grid->model()->index(0, 1);
