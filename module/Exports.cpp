@@ -48,7 +48,10 @@ R guarded(R fallback, F &&body)
     } catch (const pellor::frame::EParamError &e) {
         setLastError("EParamError", e.message());
     } catch (const pellor::db::DbError &e) {
-        setLastError("EDatabaseError", e.message());
+        QString text = e.message();
+        if (text.isEmpty() && !e.errors().isEmpty())
+            text = e.errors().first().description;
+        setLastError("EDatabaseError", text);
     } catch (const pellor::frame::EDLLLoadError &e) {
         setLastError("EDLLLoadError", e.message());
     } catch (const pellor::frame::EFileMapError &e) {
