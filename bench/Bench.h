@@ -42,8 +42,12 @@ struct Registrar {
 
 // Wall-clock seconds of one call of fn.
 double seconds(const std::function<void()> &fn);
+// Processor seconds of the process for one call of fn (steadier than wall-clock time
+// on a busy machine; for work that does not wait on other processes).
+double cpuSeconds(const std::function<void()> &fn);
 // Best (smallest) of n calls; setup runs before each call, untimed.
 double bestOf(int n, const std::function<void()> &fn, const std::function<void()> &setup = {});
+double bestOfCpu(int n, const std::function<void()> &fn, const std::function<void()> &setup = {});
 // A scratch folder for the whole run, removed at exit.
 QString scratchDir();
 // Peak resident memory of the process in KiB (VmHWM).

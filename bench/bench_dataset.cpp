@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QSqlError>
@@ -84,10 +85,12 @@ const char *kHeaderTable =
 // 100,000 sheets; one in eight numbered "AB...", some "ab..." (the filter ignores case).
 Connection &headerDatabase()
 {
-    static std::unique_ptr<Connection> c;
+    // Kept for the whole run; goes with the application object, before Qt SQL's globals.
+    static Connection *c = nullptr;
     if (c)
         return *c;
-    c = benchDatabase(QStringLiteral("headers"));
+    c = benchDatabase(QStringLiteral("headers")).release();
+    c->setParent(QCoreApplication::instance());
     c->execute(QString::fromLatin1(kHeaderTable));
     QSqlQuery q(c->database());
     check(q, q.prepare(QStringLiteral(
@@ -128,12 +131,12 @@ PELLOR_BENCH_CASE("dataset-open")
     DataSet ds(c.get());
     ds.setSql(sql);
     ds.setParam(QStringLiteral("Pellor"), 1);
-    r.ours = pellor::bench::bestOf(7, [&] { ds.open(); }, [&] { ds.close(); });
+    r.ours = pellor::bench::bestOfCpu(7, [&] { ds.open(); }, [&] { ds.close(); });
     if (ds.recordCount() != 10000)
         throw std::runtime_error("dataset-open: wrong row count");
 
     std::vector<QVector<QVariant>> rows;
-    r.raw = pellor::bench::bestOf(7, [&] {
+    r.raw = pellor::bench::bestOfCpu(7, [&] {
         QSqlQuery q(c->database());
         q.setForwardOnly(true);
         check(q, q.prepare(QStringLiteral("SELECT * FROM Lines WHERE Pellor = ? ORDER BY IndexNo")));
@@ -185,7 +188,7 @@ PELLOR_BENCH_CASE("batch-write")
         }
         ds.enableControls();
     };
-    r.ours = pellor::bench::bestOf(3, [&] { ds.updateBatch(); }, prepareOurs);
+    r.ours = pellor::bench::bestOfCpu(3, [&] { ds.updateBatch(); }, prepareOurs);
     if (c->scalar(QStringLiteral("SELECT COUNT(*) FROM Ours")).toInt() != 20000)
         throw std::runtime_error("batch-write: wrong row count");
 
@@ -205,7 +208,7 @@ PELLOR_BENCH_CASE("batch-write")
         for (int i = 0; i < 10000; ++i)
             inserts.push_back(lineValues(1, 20000 + i));
     };
-    r.raw = pellor::bench::bestOf(3, [&] {
+    r.raw = pellor::bench::bestOfCpu(3, [&] {
         c->beginTrans();
         QSqlQuery ins(c->database());
         check(ins, ins.prepare(QString::fromLatin1(kLinesInsert).arg(QStringLiteral("Raw"))));
@@ -234,7 +237,7 @@ PELLOR_BENCH_CASE("client-filter")
     ds.open();
     Result r;
     int ours = 0;
-    r.ours = pellor::bench::bestOf(9, [&] {
+    r.ours = pellor::bench::bestOfCpu(9, [&] {
         ds.setFilter(QStringLiteral("QuoteNo like 'AB%'"));
         ds.setFiltered(true);
         ours = ds.recordCount();
@@ -247,7 +250,7 @@ PELLOR_BENCH_CASE("client-filter")
     for (int i = 0; i < ds.recordCount(); ++i)
         values << ds.valueAt(i, col);
     std::vector<int> hits;
-    r.raw = pellor::bench::bestOf(9, [&] {
+    r.raw = pellor::bench::bestOfCpu(9, [&] {
         hits.clear();
         hits.reserve(values.size());
         for (int i = 0; i < values.size(); ++i)
@@ -275,14 +278,14 @@ PELLOR_BENCH_CASE("dataset-memory")
     const qint64 before = rssKb();
     DataSet ds(&c);
     ds.setSql(QStringLiteral("SELECT * FROM Sheet"));
-    r.ours = pellor::bench::seconds([&] { ds.open(); });
+    r.ours = pellor::bench::cpuSeconds([&] { ds.open(); });
     const qint64 after = rssKb();
     const qint64 peak = pellor::bench::peakRssKb();
     const int rows = ds.recordCount();
     ds.close();
 
     std::vector<QVector<QVariant>> raw;
-    r.raw = pellor::bench::seconds([&] {
+    r.raw = pellor::bench::cpuSeconds([&] {
         QSqlQuery q(c.database());
         q.setForwardOnly(true);
         check(q, q.exec(QStringLiteral("SELECT * FROM Sheet")));

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <memory>
 
@@ -25,6 +26,28 @@ double seconds(const std::function<void()> &fn)
     t.start();
     fn();
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+double cpuSeconds(const std::function<void()> &fn)
+{
+    timespec a{}, b{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+    fn();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+    return double(b.tv_sec - a.tv_sec) + double(b.tv_nsec - a.tv_nsec) / 1e9;
+}
+
+double bestOfCpu(int n, const std::function<void()> &fn, const std::function<void()> &setup)
+{
+    double best = -1;
+    for (int i = 0; i < n; ++i) {
+        if (setup)
+            setup();
+        const double s = cpuSeconds(fn);
+        if (best < 0 || s < best)
+            best = s;
+    }
+    return best;
 }
 
 double bestOf(int n, const std::function<void()> &fn, const std::function<void()> &setup)

@@ -224,16 +224,38 @@ bool globMatch(QStringView s, QStringView p)
     return pi == p.size();
 }
 
+inline char16_t foldChar(char16_t c)
+{
+    if (c < 128)
+        return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    return QChar(c).toCaseFolded().unicode();
+}
+
+// The common "Code like 'AB%'": a hand-rolled compare against the folded prefix.
+inline bool startsWithFolded(QStringView s, const QString &folded)
+{
+    const qsizetype n = folded.size();
+    if (s.size() < n)
+        return false;
+    const QChar *a = s.data();
+    const QChar *b = folded.constData();
+    for (qsizetype i = 0; i < n; ++i)
+        if (foldChar(a[i].unicode()) != b[i].unicode())
+            return false;
+    return true;
+}
+
 struct LikeNode : FilterNode {
     enum Kind { Exact, Prefix, Suffix, Contains, General } kind = General;
     int field = 0;
     bool negate = false;
     QString text;       // the literal part (Exact/Prefix/Suffix/Contains) or the folded pattern
+    QString folded;     // Prefix: the folded literal
     bool match(QStringView s) const
     {
         switch (kind) {
         case Exact: return s.compare(text, Qt::CaseInsensitive) == 0;
-        case Prefix: return s.startsWith(text, Qt::CaseInsensitive);
+        case Prefix: return startsWithFolded(s, folded);
         case Suffix: return s.endsWith(text, Qt::CaseInsensitive);
         case Contains: return s.contains(text, Qt::CaseInsensitive);
         case General: return globMatch(s.toString().toCaseFolded(), text);
@@ -243,11 +265,14 @@ struct LikeNode : FilterNode {
     bool eval(const QVector<QVariant> &row) const override
     {
         const QVariant &v = row.at(field);
+        if (const QString *s = stringOf(v)) {
+            if (s->isEmpty() && isNullValue(v))   // a null text holds an empty string
+                return false;
+            return match(*s) != negate;
+        }
         if (isNullValue(v))
             return false;
-        const QString *s = stringOf(v);
-        const bool m = s ? match(*s) : match(v.toString());
-        return m != negate;
+        return match(v.toString()) != negate;
     }
 };
 
@@ -272,6 +297,8 @@ std::shared_ptr<FilterNode> makeLike(int field, const QString &pattern, bool neg
     } else if (wild == 1 && len >= 1 && isRun(pattern.at(len - 1))) {
         n->kind = LikeNode::Prefix;
         n->text = pattern.left(len - 1);
+        for (QChar c : n->text)
+            n->folded += QChar(foldChar(c.unicode()));
     } else if (wild == 1 && isRun(pattern.at(0))) {
         n->kind = LikeNode::Suffix;
         n->text = pattern.mid(1);

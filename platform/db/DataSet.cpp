@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <deque>
 #include <cmath>
 
 namespace pellor::db {
@@ -38,7 +39,49 @@ struct Target {
     QVector<int> keyFields;         // fields locating a row
     QVector<bool> identity;         // per field: filled by the database on insert
     QVector<int> columnKind;        // per field: 0 plain, 1 float, 2 datetime, 3 blob
+    QHash<QByteArray, QSqlQuery> statements;   // prepared writes by shape
 };
+
+// Records live side by side in chunks, so that a pass over all of them (filter, sort,
+// batch) walks memory in order instead of hopping between single allocations.
+class RecPool {
+public:
+    Rec *take()
+    {
+        if (!m_free.empty()) {
+            Rec *r = m_free.back();
+            m_free.pop_back();
+            return r;
+        }
+        m_store.emplace_back();
+        return &m_store.back();
+    }
+    void give(Rec *r)
+    {
+        r->v = QVector<QVariant>();
+        r->orig.reset();
+        r->status = RecordStatus::Unchanged;
+        r->id = 0;
+        m_free.push_back(r);
+    }
+    // Once no record is in use the chunks go too.
+    void releaseIfUnused(size_t live)
+    {
+        if (live == 0) {
+            m_free.clear();
+            m_store.clear();
+        }
+    }
+private:
+    std::deque<Rec> m_store;
+    std::vector<Rec *> m_free;
+};
+
+struct RecDeleter {
+    RecPool *pool = nullptr;
+    void operator()(Rec *r) const { pool->give(r); }
+};
+using RecPtr = std::unique_ptr<Rec, RecDeleter>;
 
 class ReentryGuard {
 public:
@@ -52,7 +95,8 @@ private:
 
 struct DataSet::Impl {
     DataSet *q;
-    std::vector<std::unique_ptr<Rec>> recs;     // natural order; batch-deleted records stay, hidden
+    RecPool pool;                               // before recs: outlives them
+    std::vector<RecPtr> recs;                   // natural order; batch-deleted records stay, hidden
     std::vector<Rec *> view;                    // visible order
     int cur = -1;
     std::vector<std::unique_ptr<Field>> fields;
@@ -75,6 +119,14 @@ struct DataSet::Impl {
     bool pendingReset = false, pendingData = false, pendingCurrent = false, pendingState = false;
 
     explicit Impl(DataSet *owner) : q(owner) {}
+
+    RecPtr newRec() { return RecPtr(pool.take(), RecDeleter{&pool}); }
+    void dropAllRecords()
+    {
+        view.clear();
+        recs.clear();
+        pool.releaseIfUnused(recs.size());
+    }
 
     bool disabled() const { return q->m_disableCount > 0; }
 
@@ -251,8 +303,10 @@ struct DataSet::Impl {
 
     // ---- writing ----
     void resolveTarget();
-    QString whereClause(const QVector<QVariant> &orig, const QVector<int> &compared, QVariantList &binds) const;
-    void execWrite(const QString &sql, const QVariantList &binds, bool expectRow, QVariant *identity,
+    void addWhere(const QVector<QVariant> &orig, const QVector<int> &compared, QVariantList &binds,
+                  QByteArray &shape, QStringList *parts) const;
+    QSqlQuery &statement(const QByteArray &shape, const std::function<QString()> &buildSql);
+    void execWrite(QSqlQuery &query, const QVariantList &binds, bool expectRow, QVariant *identity,
                    const char *what);
     QVariant writeInsert(const Rec &r);
     void writeUpdate(const QVector<QVariant> &values, const QVector<QVariant> &orig);
@@ -610,12 +664,12 @@ void DataSet::open()
         }
 
         // Rows.
-        d->recs.clear();
+        d->dropAllRecords();
         bool anyConv = false;
         for (ReadConv c : conv)
             anyConv = anyConv || c != ReadConv::None;
         while (query.next()) {
-            auto r = std::make_unique<Rec>();
+            auto r = d->newRec();
             r->v.resize(n);
             QVariant *out = r->v.data();
             for (int i = 0; i < n; ++i)
@@ -697,8 +751,7 @@ void DataSet::open()
         }
         d->rebuildView(nullptr);
     } catch (...) {
-        d->recs.clear();
-        d->view.clear();
+        d->dropAllRecords();
         d->cur = -1;
         finishReset();
         throw;
@@ -723,8 +776,8 @@ void DataSet::close()
     d->editRec = nullptr;
     d->editBackup.clear();
     d->modified = false;
-    d->view.clear();
-    d->recs.clear();
+    d->target = Target();   // prepared statements go with the rows
+    d->dropAllRecords();
     d->cur = -1;
     m_bof = m_eof = true;
     d->didReset();
@@ -883,7 +936,7 @@ void DataSet::append()
         post();
     if (beforeInsert)
         beforeInsert(*this);
-    auto r = std::make_unique<Rec>();
+    auto r = d->newRec();
     r->v.resize(int(d->fields.size()));
     r->status = RecordStatus::Inserted;
     r->id = d->nextId++;
@@ -927,7 +980,7 @@ void DataSet::insert()
         post();
     if (beforeInsert)
         beforeInsert(*this);
-    auto r = std::make_unique<Rec>();
+    auto r = d->newRec();
     r->v.resize(int(d->fields.size()));
     r->status = RecordStatus::Inserted;
     r->id = d->nextId++;
@@ -1417,16 +1470,23 @@ void DataSet::Impl::resolveTarget()
     target = t;
 }
 
-QString DataSet::Impl::whereClause(const QVector<QVariant> &orig, const QVector<int> &compared,
-                                   QVariantList &binds) const
+// A row is found by its key and the original values of the compared columns. The
+// statement's text depends only on which columns take part and which originals are
+// null: that "shape" picks a prepared statement, reused for every row of that shape.
+void DataSet::Impl::addWhere(const QVector<QVariant> &orig, const QVector<int> &compared, QVariantList &binds,
+                             QByteArray &shape, QStringList *parts) const
 {
     const bool sqlite = q->m_connection->provider() == Provider::SQLite;
-    QStringList parts;
     auto add = [&](int f) {
-        const QString &col = target.columnSql.at(f);
         const QVariant &v = orig.at(f);
-        if (isNullValue(v)) {
-            parts << col + QStringLiteral(" IS NULL");
+        const bool null = isNullValue(v);
+        shape += char(null ? 'n' : 'v');
+        shape += char(f & 0xff);
+        shape += char((f >> 8) & 0xff);
+        const QString &col = target.columnSql.at(f);
+        if (null) {
+            if (parts)
+                *parts << col + QStringLiteral(" IS NULL");
             return;
         }
         switch (target.columnKind.at(f)) {
@@ -1434,7 +1494,9 @@ QString DataSet::Impl::whereClause(const QVector<QVariant> &orig, const QVector<
             bool ok = false;
             const double x = v.toDouble(&ok);
             if (ok) {
-                parts << QStringLiteral("abs(%1 - ?) <= ?").arg(col);
+                shape += 'f';
+                if (parts)
+                    *parts << QStringLiteral("abs(%1 - ?) <= ?").arg(col);
                 binds << x << std::max(1.0, std::fabs(x)) * 1e-9;
                 return;
             }
@@ -1442,17 +1504,20 @@ QString DataSet::Impl::whereClause(const QVector<QVariant> &orig, const QVector<
         }
         case 2:
             if (sqlite) {   // texts of one time may be spelled differently
-                parts << QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', %1) = strftime('%Y-%m-%d %H:%M:%f', ?)").arg(col);
+                if (parts)
+                    *parts << QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', %1) = strftime('%Y-%m-%d %H:%M:%f', ?)").arg(col);
                 binds << detail::bindable(v);
                 return;
             }
             break;
         case 3:
+            shape += 'b';
             return;   // pictures are not compared
         default:
             break;
         }
-        parts << col + QStringLiteral(" = ?");
+        if (parts)
+            *parts << col + QStringLiteral(" = ?");
         binds << detail::bindable(v);
     };
     for (int f : target.keyFields)
@@ -1460,15 +1525,27 @@ QString DataSet::Impl::whereClause(const QVector<QVariant> &orig, const QVector<
     for (int f : compared)
         if (!target.keyFields.contains(f) && target.column.at(f) >= 0)
             add(f);
-    return parts.join(QStringLiteral(" AND "));
 }
 
-void DataSet::Impl::execWrite(const QString &sql, const QVariantList &binds, bool expectRow, QVariant *identity,
+QSqlQuery &DataSet::Impl::statement(const QByteArray &shape, const std::function<QString()> &buildSql)
+{
+    auto it = target.statements.find(shape);
+    if (it != target.statements.end())
+        return it.value();
+    Connection &conn = *q->m_connection;
+    const QString sql = buildSql();
+    QSqlQuery query(conn.database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        conn.fail(QStringLiteral("cannot prepare \"%1\"").arg(sql.left(200)), query.lastError());
+    return target.statements.insert(shape, query).value();
+}
+
+void DataSet::Impl::execWrite(QSqlQuery &query, const QVariantList &binds, bool expectRow, QVariant *identity,
                               const char *what)
 {
     Connection &conn = *q->m_connection;
     conn.clearErrors();
-    QSqlQuery &query = conn.cachedQuery(sql);
     for (int i = 0; i < binds.size(); ++i)
         query.bindValue(i, binds.at(i));
     if (!query.exec()) {
@@ -1499,39 +1576,57 @@ void DataSet::Impl::execWrite(const QString &sql, const QVariantList &binds, boo
 QVariant DataSet::Impl::writeInsert(const Rec &r)
 {
     resolveTarget();
-    QStringList cols, marks;
+    const int n = int(fields.size());
+    QByteArray shape;
+    shape.reserve(n + 1);
+    shape += 'I';
     QVariantList binds;
+    binds.reserve(n);
     int idField = -1;
-    for (int i = 0; i < int(fields.size()); ++i) {
-        if (target.column.at(i) < 0)
+    for (int i = 0; i < n; ++i) {
+        if (target.column.at(i) < 0) {
+            shape += '-';
             continue;
+        }
         const QVariant &v = r.v.at(i);
         if (isNullValue(v)) {
             if (target.identity.at(i))
                 idField = i;
+            shape += '0';
             continue;   // the column's default applies
         }
-        cols << target.columnSql.at(i);
-        marks << QStringLiteral("?");
+        shape += '1';
         binds << detail::bindable(v);
     }
-    const QString table = Dialect::quoteIdentifier(target.table);
-    QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                       .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const bool pg = q->m_connection->provider() == Provider::PostgreSQL;
+    QSqlQuery &query = statement(shape, [&] {
+        QStringList cols, marks;
+        for (int i = 0; i < n; ++i) {
+            if (shape.at(i + 1) != '1')
+                continue;
+            cols << target.columnSql.at(i);
+            marks << QStringLiteral("?");
+        }
+        const QString table = Dialect::quoteIdentifier(target.table);
+        QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                           .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        if (idField >= 0 && pg)
+            sql += QStringLiteral(" RETURNING ") + target.columnSql.at(idField);
+        return sql;
+    });
     QVariant id;
-    if (idField >= 0 && q->m_connection->provider() == Provider::PostgreSQL)
-        sql += QStringLiteral(" RETURNING ") + target.columnSql.at(idField);
-    execWrite(sql, binds, false, idField >= 0 ? &id : nullptr, "insert");
-    if (idField >= 0 && id.isValid()) {
+    execWrite(query, binds, false, idField >= 0 ? &id : nullptr, "insert");
+    if (idField < 0)
+        return QVariant();
+    if (id.isValid()) {
         // Read back as the field's own type.
-        const int t = fields[idField]->type().id();
-        if (t == QMetaType::Int)
+        if (fields[idField]->type().id() == QMetaType::Int)
             id = QVariant(id.toInt());
         else
             id = QVariant(id.toLongLong());
     }
-    return idField >= 0 ? id : QVariant();
+    return id;
 }
 
 void DataSet::Impl::writeUpdate(const QVector<QVariant> &values, const QVector<QVariant> &orig)
@@ -1543,16 +1638,28 @@ void DataSet::Impl::writeUpdate(const QVector<QVariant> &values, const QVector<Q
             changed << f;
     if (changed.isEmpty())
         return;
-    QStringList sets;
+    QByteArray shape("U");
     QVariantList binds;
+    binds.reserve(changed.size() * 3 + target.keyFields.size());
     for (int f : changed) {
-        sets << target.columnSql.at(f) + QStringLiteral(" = ?");
+        shape += char(f & 0xff);
+        shape += char((f >> 8) & 0xff);
         binds << detail::bindable(values.at(f));
     }
-    const QString where = whereClause(orig, changed, binds);
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(Dialect::quoteIdentifier(target.table), sets.join(QStringLiteral(", ")), where);
-    execWrite(sql, binds, true, nullptr, "update");
+    shape += '|';
+    addWhere(orig, changed, binds, shape, nullptr);
+    QSqlQuery &query = statement(shape, [&] {
+        QStringList sets, parts;
+        QVariantList ignored;
+        QByteArray again;
+        for (int f : changed)
+            sets << target.columnSql.at(f) + QStringLiteral(" = ?");
+        addWhere(orig, changed, ignored, again, &parts);
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(Dialect::quoteIdentifier(target.table), sets.join(QStringLiteral(", ")),
+                 parts.join(QStringLiteral(" AND ")));
+    });
+    execWrite(query, binds, true, nullptr, "update");
 }
 
 void DataSet::Impl::writeDelete(const QVector<QVariant> &values, const QVector<QVariant> &orig)
@@ -1562,10 +1669,18 @@ void DataSet::Impl::writeDelete(const QVector<QVariant> &values, const QVector<Q
     for (int f : changedFields(values, orig))
         if (target.column.at(f) >= 0)
             changed << f;
+    QByteArray shape("D");
     QVariantList binds;
-    const QString where = whereClause(orig, changed, binds);
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(Dialect::quoteIdentifier(target.table), where);
-    execWrite(sql, binds, true, nullptr, "delete");
+    addWhere(orig, changed, binds, shape, nullptr);
+    QSqlQuery &query = statement(shape, [&] {
+        QStringList parts;
+        QVariantList ignored;
+        QByteArray again;
+        addWhere(orig, changed, ignored, again, &parts);
+        return QStringLiteral("DELETE FROM %1 WHERE %2")
+            .arg(Dialect::quoteIdentifier(target.table), parts.join(QStringLiteral(" AND ")));
+    });
+    execWrite(query, binds, true, nullptr, "delete");
 }
 
 } // namespace pellor::db
