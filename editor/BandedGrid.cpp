@@ -321,34 +321,45 @@ void BandedHeader::paintEvent(QPaintEvent *e)
 
 void BandedHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
-    const int h = bandRowHeight();
-    const QRect lower = rect.adjusted(0, h, 0, 0);
-    QHeaderView::paintSection(painter, lower, logicalIndex);
-
+    // The upper row belongs to the bands; the column's own header is the lower one.
+    const QRect lower = rect.adjusted(0, bandRowHeight(), 0, 0);
     const QString key = m_grid->keyOfColumn(logicalIndex);
     const auto &keys = m_grid->sortKeys();
-    for (int i = 0; i < keys.size(); ++i) {
-        if (keys[i].column != key)
-            continue;
-        painter->save();
+    int sortAt = -1;
+    for (int i = 0; i < keys.size(); ++i)
+        if (keys[i].column == key)
+            sortAt = i;
+
+    painter->save();
+    painter->setClipRect(lower);
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    initStyleOptionForIndex(&opt, logicalIndex);
+    opt.rect = lower;
+    opt.sortIndicator = QStyleOptionHeader::None;
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    // A sorted column keeps room at its right for the direction and, with several
+    // keys, the key's rank.
+    const int s = qMax(6, qMin(9, lower.height() - 8));
+    const int mark = sortAt < 0 ? 0 : s + 6 + (keys.size() > 1 ? fontMetrics().horizontalAdvance(QLatin1Char('9')) + 2 : 0);
+    QStyleOptionHeader label = opt;
+    label.rect = lower.adjusted(2, 0, -mark, 0);
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    if (sortAt >= 0) {
         QStyleOption arrow;
         arrow.initFrom(this);
-        const int s = qMin(10, lower.height() - 4);
         arrow.rect = QRect(lower.right() - s - 3, lower.top() + (lower.height() - s) / 2, s, s);
-        style()->drawPrimitive(keys[i].order == Qt::AscendingOrder ? QStyle::PE_IndicatorArrowUp
-                                                                   : QStyle::PE_IndicatorArrowDown,
+        style()->drawPrimitive(keys[sortAt].order == Qt::AscendingOrder ? QStyle::PE_IndicatorArrowUp
+                                                                        : QStyle::PE_IndicatorArrowDown,
                                &arrow, painter, this);
         if (keys.size() > 1) {
-            QFont f = painter->font();
-            f.setPointSizeF(f.pointSizeF() * 0.75);
-            painter->setFont(f);
             painter->setPen(palette().color(QPalette::ButtonText));
-            painter->drawText(QRect(arrow.rect.left() - 10, lower.top(), 10, lower.height()),
-                              Qt::AlignCenter, QString::number(i + 1));
+            const int w = fontMetrics().horizontalAdvance(QLatin1Char('9')) + 2;
+            painter->drawText(QRect(arrow.rect.left() - w - 1, lower.top(), w, lower.height()), Qt::AlignCenter,
+                              QString::number(sortAt + 1));
         }
-        painter->restore();
-        break;
     }
+    painter->restore();
 }
 
 void BandedHeader::mousePressEvent(QMouseEvent *e)

@@ -133,6 +133,7 @@ QHash<QString, int> designedWidths()
     w[QStringLiteral("GoodsNo")] = 110;
     w[QStringLiteral("FGoodsNo")] = 100;
     w[QStringLiteral("UnitCost")] = 80;
+    w[QStringLiteral("MinQuantity")] = 84;
     w[QStringLiteral("GoodsEName")] = 160;
     w[QStringLiteral("GoodsCName")] = 150;
     w[QStringLiteral("Package")] = 120;
