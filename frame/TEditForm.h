@@ -82,7 +82,9 @@ public:
     void applyLook(QWidget *control);
 
     // A QMainWindow child filling the window, for menu bar, tool bars, status
-    // bar and central widget. Made once; later calls return the same one.
+    // bar and central widget. Made once; later calls return the same one. Call
+    // it before giving the window a layout of its own (a box layout already set
+    // is reused; any other layout is replaced).
     QMainWindow *embedMainWindow();
 
     // The ten navigator hints, in button order.
