@@ -21,6 +21,8 @@ private slots:
     void initTestCase();
     void publishedStringOpensTheWindowConnection_data() { SuiteFixture::addBackendColumn(); }
     void publishedStringOpensTheWindowConnection();
+    void explicitKeysDoNotCollide_data() { SuiteFixture::addBackendColumn(); }
+    void explicitKeysDoNotCollide();
 
 private:
     std::unique_ptr<test::TestEnv> m_env;
@@ -48,6 +50,15 @@ void TstFixture::publishedStringOpensTheWindowConnection()
     frame::openWindowConnection(c, map);
     QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PellorGoods WHERE Pellor = :p"),
                       {{QStringLiteral("p"), sheet}}).toInt(), 2);
+}
+
+void TstFixture::explicitKeysDoNotCollide()
+{
+    // Tests sometimes choose keys themselves; the rows they add afterwards must
+    // still get fresh ones (PostgreSQL's identity counter knows nothing of them).
+    PELLOR_SUITE_FIXTURE(f);
+    QCOMPARE(f.insert(QStringLiteral("Unit"), {{QStringLiteral("Unit"), 5}, {QStringLiteral("CName"), QStringLiteral("个")}}), 5);
+    QCOMPARE(f.insert(QStringLiteral("Unit"), {{QStringLiteral("CName"), QStringLiteral("套")}}), 6);
 }
 
 QTEST_MAIN(TstFixture)

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QUuid>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -128,7 +129,12 @@ qint64 SuiteFixture::insert(const QString &table, const QVariantMap &values)
         sql += QStringLiteral(" RETURNING ") + key;
     sd::Query q(connection(), sql);
     q.bind(values).exec();
-    return identity && q.next() ? q.value(0).toLongLong() : 0;
+    const qint64 id = identity && q.next() ? q.value(0).toLongLong() : 0;
+    // A key given by the test: later rows must not collide with it.
+    if (identity && std::any_of(values.keyBegin(), values.keyEnd(),
+                                [&](const QString &k) { return k.compare(key, Qt::CaseInsensitive) == 0; }))
+        suite::syncIdentityKeys(connection());
+    return id;
 }
 
 QVariant SuiteFixture::scalar(const QString &sql, const QVariantMap &params)

@@ -71,6 +71,7 @@ public:
 
     // ---- rows ----
     // Any row: columns by name; returns the new identity key (0 for tables without one).
+    // A key may be given explicitly; later rows still get fresh keys.
     qint64 insert(const QString &table, const QVariantMap &values);
     // First column of the first row (invalid when none).
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
