@@ -126,6 +126,10 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
     resize(DesignedWidth, DesignedHeight);
     FormCreate();
     setWindowTitle(QStringLiteral("询价单()"));
+    // The serial number in bold, in the edit font the base gave it.
+    QFont bold = edCode->font();
+    bold.setBold(true);
+    edCode->setFont(bold);
 
     // Bulk fill off, goods lookup on.
     goodsLines->setBulkFill(false);
@@ -494,6 +498,10 @@ void TfrPellor_Main::buildStatusBar()
 void TfrPellor_Main::buildPages()
 {
     mainArea = embedMainWindow();
+    // A QMainWindow always makes itself a window of its own: inside the editor it
+    // is a plain child that fills it.
+    if (mainArea->isWindow())
+        mainArea->setWindowFlags(Qt::Widget);
     PageControl1 = new QTabWidget(mainArea);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     mainArea->setCentralWidget(PageControl1);
@@ -577,10 +585,6 @@ void TfrPellor_Main::buildGeneralPage()
     cbProjector->bind(Query1, QStringLiteral("Projector"));
     edit(edCode, "edCode", "Code");
     edCode->setTag(-1);
-    QFont bold = edCode->font();
-    bold.setBold(true);
-    edCode->setFont(bold);
-    edCode->setProperty("keepsBold", true);
 
     buttonEdit(edNfirm, "edNfirm", nullptr, 2, true);
     edNfirm->button(0)->setToolTip(QStringLiteral("选择生产厂家"));
@@ -712,6 +716,7 @@ void TfrPellor_Main::buildFilesPage()
     dxDBGrid1->setObjectName(QStringLiteral("dxDBGrid1"));
     dxDBGrid1->setDataSet(Query3, {QStringLiteral("FileID"), QStringLiteral("FileName")});
     dxDBGrid1->horizontalHeader()->setStretchLastSection(true);
+    dxDBGrid1->setColumnWidth(0, 40);
     v->addWidget(dxDBGrid1, 1);
 
     // The icon column shows the file type's icon in place of the key.
@@ -1003,6 +1008,11 @@ void TfrPellor_Main::UpdateCommandStates()
 void TfrPellor_Main::SetEditable(bool editable)
 {
     TEditForm::SetEditable(editable);
+    // The supplier box shows a name, not its field: it is set by its buttons only.
+    if (edNfirm) {
+        edNfirm->setReadOnly(true);
+        edNfirm->setButtonsVisible(editable);
+    }
     if (goodsLines)
         goodsLines->setEditable(editable);
 }

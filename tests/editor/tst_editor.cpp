@@ -256,8 +256,8 @@ void tst_editor::rightsDecideCommandsAndSupplierMask()
     for (QAction *a : {e.actSave, e.actCancel})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     // Commands that other work wires stay off, and menu items follow their commands.
-    QVERIFY(!e.actPrior->isEnabled());
     QVERIFY(!e.actSample->isEnabled());
+    QVERIFY(!e.actSavePictures->isEnabled());
     QCOMPARE(e.menuItemFor(e.actSave)->isEnabled(), false);
     QCOMPARE(e.menuItemFor(e.actNewNull)->isEnabled(), granted);
 
