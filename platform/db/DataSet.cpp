@@ -668,12 +668,31 @@ void DataSet::open()
         bool anyConv = false;
         for (ReadConv c : conv)
             anyConv = anyConv || c != ReadConv::None;
+        QVector<int> textColumns;
+        for (int i = 0; i < n; ++i)
+            if (types[i].id() == QMetaType::QString)
+                textColumns << i;
+        const QVariant *prev = nullptr;
         while (query.next()) {
             auto r = d->newRec();
             r->v.resize(n);
             QVariant *out = r->v.data();
             for (int i = 0; i < n; ++i)
                 out[i] = query.value(i);
+            // Units, terms, ports... repeat from row to row: share the text of the row
+            // before instead of keeping one copy per row.
+            if (prev) {
+                for (int i : textColumns) {
+                    QVariant &x = out[i];
+                    const QVariant &p = prev[i];
+                    if (x.typeId() != QMetaType::QString || p.typeId() != QMetaType::QString)
+                        continue;
+                    const QString &a = *static_cast<const QString *>(x.constData());
+                    const QString &b = *static_cast<const QString *>(p.constData());
+                    if (a.size() == b.size() && !a.isEmpty() && a == b && !isNullValue(p))
+                        x = p;
+                }
+            }
             if (anyConv) {
                 for (int i = 0; i < n; ++i) {
                     if (conv[i] == ReadConv::None)
@@ -730,6 +749,7 @@ void DataSet::open()
                 }
             }
             r->id = d->nextId++;
+            prev = r->v.constData();
             d->recs.push_back(std::move(r));
         }
         query.finish();
