@@ -463,6 +463,10 @@ void PellorGoodsLines::buildWidgets(QWidget *parentWidget)
                     m_syncing = false;
                 }
             });
+    // A value typed into a cell that the line cannot take (a word in a number
+    // column) is refused in the cell; the user is told why.
+    connect(model, &db::DataSetModel::editFailed, this,
+            [this](const QString &message) { ui::warning(m_panel, message); });
     connect(Query2, &db::DataSet::currentChanged, this, [this](int) { syncGridToLine(); });
     connect(Query2, &db::DataSet::stateChanged, this, [this] { updateActions(); });
     connect(Query2, &db::DataSet::layoutReset, this, [this] { syncGridToLine(); });

@@ -373,9 +373,8 @@ void tst_goods::temporaryGoodsHighlighted()
     const QColor text = m->index(0, col).data(Qt::ForegroundRole).value<QColor>();
     QVERIFY(text.isValid() && text != hl);
 
-    // A successful lookup makes the line a master goods.
-    s.q().first();
-    s.type("GoodsNo", QStringLiteral("K-1"));
+    // A successful lookup, typed into the grid's cell, makes the line a master goods.
+    QVERIFY(m->setData(m->index(0, m->columnOf(QStringLiteral("GoodsNo"))), QStringLiteral("K-1")));
     s.q().post();
     QVERIFY(!m->index(0, col).data(Qt::BackgroundRole).isValid());
 
@@ -670,6 +669,13 @@ void tst_goods::editableFollowsHeader()
     QCOMPARE(s.lines.navPost->toolTip(), QStringLiteral("提交编辑"));
     QCOMPARE(s.lines.navCancel->toolTip(), QStringLiteral("取消编辑"));
 
+    // A word in a number cell is refused with a message, the line keeps its value.
+    ScriptedDialogs dialogs;
+    dialogs.answer(pellor::ui::IdOk);
+    QVERIFY(!m->setData(m->index(0, m->columnOf(QStringLiteral("PackL"))), QStringLiteral("abc")));
+    QCOMPARE(dialogs.shown().size(), 1);
+    QVERIFY(s.q().value(QStringLiteral("PackL")).isNull());
+
     QVERIFY(m->setData(cell, QStringLiteral("新品名")));
     QVERIFY(s.lines.navPost->isEnabled());
     s.lines.navPost->trigger();
@@ -724,6 +730,14 @@ void tst_goods::layoutSurvivesReopen()
         g->setColumnWidth(QStringLiteral("GoodsCName"), 222);
         g->setSortKeys({{QStringLiteral("GoodsNo"), Qt::DescendingOrder}});
         s.lines.setFillAll(QStringLiteral("Color"), true);
+        // Dragging a column header next to another column puts it in that column's band.
+        QHeaderView *h = g->horizontalHeader();
+        h->moveSection(h->visualIndex(g->columnOfKey(QStringLiteral("Measure"))),
+                       h->visualIndex(g->columnOfKey(QStringLiteral("Remark"))));
+        QCOMPARE(g->bands().value(g->bandOfColumn(QStringLiteral("Measure"))).caption, QStringLiteral("其它"));
+        // ("其它" is the first band by now: the column lands just before "Remark")
+        QCOMPARE(g->shownColumns().indexOf(QStringLiteral("Measure")) + 1,
+                 g->shownColumns().indexOf(QStringLiteral("Remark")));
         shownBefore = g->shownColumns();
         QCOMPARE(shownBefore.first(), QStringLiteral("Sampled"));
     }   // the window closes: the layout goes to the user store
