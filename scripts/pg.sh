@@ -50,7 +50,10 @@ pg_start() {
 
 pg_stop() {
   if [ -n "${PG_DIR:-}" ] && [ -f "$PG_DIR/data/postmaster.pid" ]; then
-    (cd / && $PG_RUNAS "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -m fast stop >/dev/null 2>&1) || true
+    (cd / && ${PG_RUNAS:-} "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -m fast stop >/dev/null 2>&1) || true
   fi
+  case "${PG_DIR:-}" in
+    /tmp/pellor-pg-*) rm -rf "$PG_DIR" ;;
+  esac
   return 0
 }
