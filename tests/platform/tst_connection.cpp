@@ -29,6 +29,8 @@ private slots:
     void rollbackAndErrorList();
     void tableFacts_data() { TestDatabase::addBackendColumn(); }
     void tableFacts();
+    void dialectExpressions_data() { TestDatabase::addBackendColumn(); }
+    void dialectExpressions();
 };
 
 void TstConnection::parse_data()
@@ -240,6 +242,36 @@ void TstConnection::tableFacts()
     QVERIFY(!info.columns.at(info.indexOf(QStringLiteral("Code"))).identity);
     QCOMPARE(Connection::typeOfDeclared(info.columns.at(info.indexOf(QStringLiteral("Price"))).declaredType, tdb.provider()).id(),
              int(QMetaType::Double));
+}
+
+void TstConnection::dialectExpressions()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    TestDatabase tdb(backend, false);
+    auto c = tdb.connect();
+    const Provider p = tdb.provider();
+    pellor::test::createItemTable(*c);
+    pellor::test::addItem(*c, QStringLiteral("50%_OFF"), QStringLiteral("a"), 1, 0, true,
+                          QDateTime(QDate(2024, 3, 1), QTime(9, 30)));
+    pellor::test::addItem(*c, QStringLiteral("50X_OFFER"), QStringLiteral("b"));
+    const QString sql = QStringLiteral("SELECT %1, %2, %3, %4 FROM Item WHERE Code = '50%_OFF'")
+                            .arg(Dialect::formatDate(p, QStringLiteral("Made")),
+                                 Dialect::formatDate(p, QStringLiteral("Made"), QLatin1Char('.')),
+                                 Dialect::month(p, QStringLiteral("Made")), Dialect::year(p, QStringLiteral("Made")));
+    const auto rows = c->selectRows(sql);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().at(0).toString(), QStringLiteral("2024-03-01"));
+    QCOMPARE(rows.first().at(1).toString(), QStringLiteral("2024.03.01"));
+    QCOMPARE(rows.first().at(2).toInt(), 3);
+    QCOMPARE(rows.first().at(3).toInt(), 2024);
+    // A user's "%" and "_" are plain characters; case does not matter.
+    const QString like = QStringLiteral("SELECT COUNT(*) FROM Item WHERE ") +
+                         Dialect::ilike(p, QStringLiteral("Code"), QStringLiteral(":pattern"));
+    QCOMPARE(c->scalar(like, {{QStringLiteral("pattern"), Dialect::escapeLike(QStringLiteral("50%_o")) + QLatin1Char('%')}})
+                 .toInt(),
+             1);
+    QCOMPARE(c->scalar(like, {{QStringLiteral("pattern"), QStringLiteral("50%")}}).toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TstConnection)
