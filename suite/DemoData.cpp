@@ -952,6 +952,18 @@ DemoSummary Generator::run(db::Connection *master)
 {
     QElapsedTimer timer;
     timer.start();
+    QString enciphered;
+    if (master) {
+        const quint32 modulus = m_o.keyA ? m_o.keyA : cifrex::kDefaultModulus;
+        enciphered = cifrex::encipher(m_o.adminPassword, modulus);
+        if (enciphered.isNull())
+            throw db::DbError(QStringLiteral("the cipher key number cannot encipher the administrator password"));
+        // The module deciphers with the key pair of the machine store: a pair that
+        // does not match would lock every deletion out, so it is checked first.
+        const quint32 exponent = m_o.keyB ? m_o.keyB : cifrex::kDefaultPrivateExponent;
+        if (cifrex::decipher(enciphered, modulus, exponent) != std::optional<QString>(m_o.adminPassword))
+            throw db::DbError(QStringLiteral("the cipher key numbers do not make a pair"));
+    }
     const bool own = !m_c.inTransaction();
     if (own)
         m_c.beginTrans();
@@ -976,10 +988,6 @@ DemoSummary Generator::run(db::Connection *master)
     }
 
     if (master) {
-        const quint32 modulus = m_o.keyA ? m_o.keyA : cifrex::kDefaultModulus;
-        const QString enciphered = cifrex::encipher(m_o.adminPassword, modulus);
-        if (enciphered.isNull())
-            throw db::DbError(QStringLiteral("the cipher key number cannot encipher the administrator password"));
         detail::execute(*master, QStringLiteral("DELETE FROM SYSKEYROOM"));
         detail::execute(*master, QStringLiteral("INSERT INTO SYSKEYROOM (SAPASSWORD) VALUES (:p)"),
                         {{QStringLiteral("p"), enciphered}});

@@ -29,10 +29,12 @@ struct DemoOptions {
     int rightsUser = 0;
     int rightsSheets = 0;
     // The administrator password written enciphered into SYSKEYROOM, and the two
-    // cipher key numbers (the machine store's defaults).
+    // cipher key numbers the module will decipher it with (the machine store's
+    // "CipherKey1"/"CipherKey2"; 0: the cipher's defaults). A pair that does not
+    // give the password back is refused (DbError).
     QString adminPassword = QStringLiteral("Halvern@sa7");
-    quint32 keyA = 0;           // 0: the cipher's default key numbers
-    quint32 keyB = 0;
+    quint32 keyA = 0;           // modulus
+    quint32 keyB = 0;           // private exponent
 };
 
 // Benchmark sizes: `sheets` sheets with exactly `linesPerSheet` lines each

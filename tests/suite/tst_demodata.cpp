@@ -2,6 +2,7 @@
 // cipher gives back, the same data from the same seed, and the scalable mode.
 #include "hostlibs/cifrex/Cipher.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/StoredProc.h"
 #include "suite/DemoData.h"
 #include "suite/Procedures.h"
@@ -49,6 +50,7 @@ private slots:
     void demoCompany();
     void sameSeedSameData();
     void scaledSheetsAndRightsKnob();
+    void keyNumbersThatDoNotMatchAreRefused();
     void fillsPostgreSQLToo_data() { SuiteFixture::addBackendColumn(); }
     void fillsPostgreSQLToo();
 
@@ -215,6 +217,22 @@ void TstDemoData::scaledSheetsAndRightsKnob()
     QCOMPARE(visible, expected);
     QVERIFY(expected < 1500);
     QCOMPARE(count(c, QStringLiteral("SELECT COUNT(DISTINCT QuoteNo) FROM Pellor")), 1500);
+}
+
+void TstDemoData::keyNumbersThatDoNotMatchAreRefused()
+{
+    // A stored password the module could not decipher would make every deletion
+    // fail; such a demo is not made at all.
+    suite::DemoOptions o;
+    o.goods = 5;
+    o.sheets = 1;
+    o.pictures = false;
+    o.keyB = cifrex::kDefaultPrivateExponent + 2;
+    QTemporaryDir tmp;
+    QVERIFY_THROWS_EXCEPTION(db::DbError, suite::createDemo(tmp.path(), o));
+    db::Connection c(suite::sqliteConnectionString(tmp.path()));
+    c.open();
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM Pellor")), 0);
 }
 
 void TstDemoData::fillsPostgreSQLToo()
