@@ -146,8 +146,13 @@ bool QuoteNoGuard::eventFilter(QObject *watched, QEvent *event)
         if (!withinWindow || !target || target == m_box || target->window() != m_box->window()
             || exempt(target) || (m_active && !m_active()) || !m_box->isVisible())
             return false;
-        if (!checkNow() && reason == Qt::MouseFocusReason)
+        if (checkNow())
+            return false;
+        if (reason == Qt::MouseFocusReason)
             dropNextPress();
+        // The box has the focus again: its own focus-out handling (which drops
+        // the selection) must not run.
+        return true;
     }
     return false;
 }
