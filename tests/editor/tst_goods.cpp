@@ -2,6 +2,7 @@
 // column pickers and the line commands, on a temp suite database.
 #include "editor/BandedGrid.h"
 #include "editor/PellorGoodsLines.h"
+#include "editor/TfrPellor_Main.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetModel.h"
@@ -99,6 +100,7 @@ private slots:
     void editableFollowsHeader();
     void displayFormatsFollowPreferences();
     void layoutSurvivesReopen();
+    void editorHostsTheLines();
     void modelPassesTester();
 
 private:
@@ -755,6 +757,45 @@ void tst_goods::layoutSurvivesReopen()
     QFile store(pellor::settings::UserStore::filePath());
     QVERIFY(store.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(store.readAll()).contains(QStringLiteral("QuantityGrid_Gift")));
+}
+
+void tst_goods::editorHostsTheLines()
+{
+    SuiteFixture f;
+    f.publish();
+    const int owner = f.addUser(QStringLiteral("张三"));
+    const int supplier = f.addSupplier(QStringLiteral("宁波永达"));
+    const int p = f.addSheet(QStringLiteral("XJ-ED"), owner, 2, {{QStringLiteral("Nfirm"), supplier}});
+    f.grantSheetRights(owner, p);
+    ScriptedDialogs dialogs;
+    FakeHostLibs libs;
+    auto open = [&] {
+        auto e = std::make_unique<pellor::TfrPellor_Main>();
+        e->SetUser(owner);
+        e->LoadQuotation(p);
+        return e;
+    };
+    {
+        auto e = open();
+        PellorGoodsLines &lines = *e->goodsLines;
+        QCOMPARE(lines.Query2->recordCount(), 2);
+        QCOMPARE(lines.user(), owner);
+        // The grid can be typed into exactly while the header is edited.
+        QVERIFY(!lines.isEditable());
+        e->actModifyExecute();
+        QVERIFY(lines.isEditable());
+        QVERIFY(lines.actCopyRecord->isEnabled());
+        lines.Query2->append();
+        QVERIFY(e->actSaveExecute());
+        QVERIFY(!lines.isEditable());
+        QCOMPARE(f.count(QStringLiteral("PellorGoods"), QStringLiteral("Pellor = :p"), {{QStringLiteral("p"), p}}), 3);
+
+        lines.dgGoods->setBandVisible(3, true);                       // "内盒"
+        lines.dgGoods->setColumnWidth(QStringLiteral("GoodsNo"), 151);
+    }   // the editor closes
+    auto e = open();
+    QVERIFY(e->goodsLines->dgGoods->isColumnShown(QStringLiteral("InnerQty")));
+    QCOMPARE(e->goodsLines->dgGoods->columnWidthOf(QStringLiteral("GoodsNo")), 151);
 }
 
 void tst_goods::modelPassesTester()
