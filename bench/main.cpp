@@ -2,6 +2,7 @@
 // and prints "<case> ours=<seconds> raw=<seconds> ratio=<ours/raw>" for each.
 #include "bench/Bench.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -89,7 +90,12 @@ qint64 peakRssKb()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Window cases (the editor, the goods grid) need widgets; without a display
+    // they draw offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QStringList wanted = app.arguments().mid(1);
     if (wanted.contains(QStringLiteral("--list"))) {
