@@ -89,6 +89,15 @@ public:
         }
     }
 
+    // The row header is an indicator, not a row number: numbers of the model's rows
+    // would read out of order once the view is sorted.
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Vertical && role == Qt::DisplayRole)
+            return QString();
+        return QSortFilterProxyModel::headerData(section, o, role);
+    }
+
 protected:
     bool lessThan(const QModelIndex &l, const QModelIndex &r) const override
     {
@@ -489,6 +498,8 @@ BandedGrid::BandedGrid(QWidget *parent) : QTableView(parent)
     setTabKeyNavigation(true);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumWidth(14);
+    verticalHeader()->setHighlightSections(true);
 
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int logical) {
         columnHeaderClicked(keyOfColumn(logical), QGuiApplication::keyboardModifiers());
