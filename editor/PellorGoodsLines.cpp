@@ -223,7 +223,7 @@ double RoundTo(double x, int digits)
         digits = 0;
     // The exact decimal expansion of x decides: the digit after the last kept one
     // rounds up from 5 on (halves away from zero, as fixed-point formatting does).
-    std::vector<char> buf(1200);
+    std::vector<char> buf(1500);   // 309 integer digits at most, the point, 1100 decimals
     const int n = std::snprintf(buf.data(), buf.size(), "%.1100f", x);
     if (n <= 0 || n >= int(buf.size()))
         return x;

@@ -125,6 +125,8 @@ void tst_goods::roundTo_data()
     QTest::newRow("zero unchanged") << 0.0 << 3 << 0.0;
     QTest::newRow("negative unrounded") << -0.1234567 << 3 << -0.1234567;
     QTest::newRow("tiny rounds to zero") << 0.0004 << 3 << 0.0;
+    QTest::newRow("large value") << 123456789012.3456 << 3 << 123456789012.346;
+    QTest::newRow("huge value") << 1e300 << 3 << 1e300;
 }
 
 void tst_goods::roundTo()
