@@ -161,6 +161,8 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
 
     applyCaptionAndLock();
     UpdateCommandStates();
+    // A host that quits with the editor open still finds its tabs as they were.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TfrPellor_Main::writeTabSwitches);
     os::postToHost(QString::fromLatin1(frame::MsgEditorOpened));
 }
 
@@ -866,11 +868,11 @@ void TfrPellor_Main::reloadLookups()
 
 void TfrPellor_Main::Query1AfterOpen(DataSet &ds)
 {
-    if (m_restoring)
-        return;
     for (const char *f : {"QuoteDate", "CurrentTime", "LastUpdateTime"})
         if (db::Field *field = ds.findField(QLatin1String(f)))
             field->setDisplayFormat(QStringLiteral("yyyy-mm-dd"));
+    if (m_restoring)
+        return;   // the header read again after a rollback: lines and files stay as they are
     fillStatusPanes();
     goodsLines->reopen(m_pellor);
     Query3->close();

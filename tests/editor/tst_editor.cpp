@@ -429,6 +429,8 @@ void tst_editor::batchFailureKeepsEverythingPending()
     QVERIFY(e.isEditing());
     QVERIFY(e.actSave->isEnabled());
     QCOMPARE(e.Query1->value(QStringLiteral("Summary")).toString(), QStringLiteral("新的摘要"));
+    QCOMPARE(e.Query1->fieldByName(QStringLiteral("LastUpdateTime"))->displayText(),
+             QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     QVERIFY(w.lines().hasPendingUpdates());
     QVERIFY(e.Query3->hasPendingUpdates());
     QCOMPARE(e.Query3->recordCount(), 2);
