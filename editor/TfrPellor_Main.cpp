@@ -1099,8 +1099,6 @@ bool TfrPellor_Main::actSaveExecute()
     if (!isEditing())
         return true;
     m_batchFailed = false;
-    m_saving = true;
-    auto done = qScopeGuard([this] { m_saving = false; });
     try {
         Query1->post();
         UpdateCommandStates();

@@ -316,7 +316,6 @@ private:
     int m_lockImage = 30;
     bool m_closing = false;
     bool m_restoring = false;      // the header is re-read after a rollback: lines and files stay
-    bool m_saving = false;
     bool m_batchFailed = false;    // the last save failed on the files or lines
     bool m_filesWritten = false;   // ... after the files had been written
     QString m_batchError;
