@@ -387,8 +387,13 @@ void TfrPellor_New::setUpGrid(frame::DbGrid *grid, DataSet *ds, const QStringLis
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->horizontalHeader()->setStretchLastSection(true);
+    // Wide enough for a whole number, date and customer name; the last column takes the rest.
+    const std::pair<const char *, int> widths[] = {{"QuoteNo", 110}, {"Customer", 130}, {"QuoteDate", 84},
+                                                   {"Terms", 96},    {"ToPort", 80},     {"Projector", 70}};
     for (int c = 0; c < fields.size(); ++c)
-        grid->setColumnWidth(c, fields.at(c) == QLatin1String("QuoteNo") ? 110 : 88);
+        for (const auto &[field, width] : widths)
+            if (fields.at(c) == QLatin1String(field))
+                grid->setColumnWidth(c, width);
 }
 
 QWidget *TfrPellor_New::buildPellorListPage()
