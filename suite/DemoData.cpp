@@ -722,6 +722,9 @@ void Generator::quotations()
                      QStringLiteral("Color"), QStringLiteral("Material"), QStringLiteral("GoodsMat"),
                      QStringLiteral("InnerMat"), QStringLiteral("MiddleMat"), QStringLiteral("OutterMat")};
     Inserter line(m_c, QStringLiteral("EquoteGoods"), cols);
+    Inserter rights(m_c, QStringLiteral("DocumentAURights"),
+                    {QStringLiteral("Document"), QStringLiteral("DocumentID"), QStringLiteral("Users"),
+                     QStringLiteral("Rights"), QStringLiteral("Flag")});
     // Export quotations are made by the two sales sections.
     QVector<int> sales;
     for (int u = 2; u <= m_s.users; ++u)
@@ -739,6 +742,10 @@ void Generator::quotations()
                   QStringLiteral("FOB 宁波"), QStringLiteral("USD"), QStringLiteral("宁波"),
                   QString::fromUtf8(dest.name), kStaff.value(owner - 1), owner, at(daysAgo, m_r.range(0, 600)),
                   false});
+        // The sales staff see each other's quotations, so any of them can raise
+        // inquiry sheets from one.
+        for (int u : sales)
+            rights.row({int(DocEquote), q, u, 1, true});
         const int lines = m_r.range(5, 30);
         for (int i = 1; i <= lines; ++i) {
             const GoodsRow &g = m_goods[m_r.range(0, int(m_goods.size()) - 1)];

@@ -122,6 +122,9 @@ void TstDemoData::demoCompany()
                                                " WHERE r.Users = u.Users AND r.Document = 9 AND r.Rights = 1 AND r.Flag = 1) n"
                                                " FROM Users u WHERE u.IsSuper = 0) x"));
     QVERIFY(fewest < 300);
+    // Staff who raise inquiry sheets from export quotations can see some of them.
+    QVERIFY(count(c, QStringLiteral("SELECT COUNT(DISTINCT Users) FROM DocumentAURights"
+                                    " WHERE Document = 2 AND Rights = 1 AND Flag = 1")) > 1);
     QVERIFY(count(c, QStringLiteral("SELECT COUNT(*) FROM Users u WHERE u.IsSuper = 0 AND NOT EXISTS"
                                     " (SELECT 1 FROM UsersRights r WHERE r.Users = u.Users AND r.Document = 9"
                                     " AND r.Rights = 2 AND r.Flag = 1)")) > 0);
