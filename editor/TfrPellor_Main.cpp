@@ -500,10 +500,6 @@ void TfrPellor_Main::buildStatusBar()
 void TfrPellor_Main::buildPages()
 {
     mainArea = embedMainWindow();
-    // A QMainWindow always makes itself a window of its own: inside the editor it
-    // is a plain child that fills it.
-    if (mainArea->isWindow())
-        mainArea->setWindowFlags(Qt::Widget);
     PageControl1 = new QTabWidget(mainArea);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     mainArea->setCentralWidget(PageControl1);

@@ -190,6 +190,9 @@ QMainWindow *TEditForm::embedMainWindow()
     if (m_mainWindow)
         return m_mainWindow;
     m_mainWindow = new QMainWindow(this, Qt::Widget);
+    // QMainWindow's constructor makes it a top-level window whatever flags it is
+    // given; inside a window it must be a plain child that fills it.
+    m_mainWindow->setWindowFlags(Qt::Widget);
     m_mainWindow->setObjectName(QStringLiteral("mainArea"));
     auto *lay = qobject_cast<QBoxLayout *>(layout());
     if (!lay) {
