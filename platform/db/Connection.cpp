@@ -15,16 +15,21 @@ namespace pellor::db {
 
 namespace {
 QAtomicInt g_connectionCounter;
+} // namespace
 
+namespace detail {
 struct CachedStatement {
+    QString sql;                // positional, the key in the cache
     QSqlQuery query;
     bool prepared = false;
+    bool leased = false;        // lent out for a run that has not ended yet
+    std::shared_ptr<const ResultColumns> columns;
 };
-} // namespace
+} // namespace detail
 
 struct Connection::Private {
     QHash<QString, detail::PositionalSql> positional;       // by the caller's SQL text
-    QHash<QString, std::shared_ptr<CachedStatement>> statements; // by positional SQL
+    QHash<QString, std::shared_ptr<detail::CachedStatement>> statements; // by positional SQL
     QHash<QString, TableInfo> tables;                       // by lower-case name
     bool open = false;
     Provider provider = Provider::SQLite;
@@ -273,28 +278,111 @@ void Connection::fail(const QString &context, const QSqlError &error)
     throw DbError(detail.isEmpty() || detail == context ? context : context + QStringLiteral(": ") + detail, m_errors);
 }
 
-QSqlQuery &Connection::cachedQuery(const QString &positionalSql)
+// The cached entry for the text, prepared. An entry still lent out stays with its
+// borrower; the cache gets a fresh one in its place.
+static detail::CachedStatement &preparedEntry(Connection &c, QHash<QString, std::shared_ptr<detail::CachedStatement>> &stmts,
+                                              const QString &positionalSql, const QString &context = QString())
 {
-    auto &stmts = p()->statements;
     auto it = stmts.find(positionalSql);
-    if (it == stmts.end()) {
-        if (stmts.size() > 200)
-            stmts.clear();
-        auto entry = std::make_shared<CachedStatement>();
-        entry->query = QSqlQuery(database());
+    if (it == stmts.end() || it.value()->leased) {
+        if (it == stmts.end() && stmts.size() > 200)
+            stmts.clear();   // entries lent out live on with their borrowers
+        auto entry = std::make_shared<detail::CachedStatement>();
+        entry->sql = positionalSql;
+        entry->query = QSqlQuery(c.database());
         it = stmts.insert(positionalSql, entry);
     }
-    CachedStatement &e = *it.value();
+    detail::CachedStatement &e = *it.value();
     if (!e.prepared) {
         e.query.setForwardOnly(true);
         if (!e.query.prepare(positionalSql)) {
             const QSqlError err = e.query.lastError();
             stmts.erase(it);
-            fail(QStringLiteral("cannot prepare \"%1\"").arg(positionalSql.simplified().left(200)), err);
+            c.fail(context.isEmpty() ? QStringLiteral("cannot prepare \"%1\"").arg(positionalSql.simplified().left(200))
+                                     : context,
+                   err);
         }
         e.prepared = true;
     }
-    return e.query;
+    return e;
+}
+
+QSqlQuery &Connection::cachedQuery(const QString &positionalSql)
+{
+    return preparedEntry(*this, p()->statements, positionalSql).query;
+}
+
+StatementLease Connection::leaseQuery(const QString &positionalSql, const QString &context)
+{
+    auto &stmts = p()->statements;
+    detail::CachedStatement &e = preparedEntry(*this, stmts, positionalSql, context);
+    StatementLease lease;
+    lease.m_entry = stmts.value(positionalSql);
+    lease.m_connection = this;
+    Q_ASSERT(lease.m_entry.get() == &e);
+    e.leased = true;
+    return lease;
+}
+
+// ---------------------------------------------------------------- StatementLease
+
+StatementLease::StatementLease(StatementLease &&other) noexcept
+    : m_entry(std::move(other.m_entry)), m_connection(other.m_connection)
+{
+    other.m_connection = nullptr;
+}
+
+StatementLease &StatementLease::operator=(StatementLease &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_entry = std::move(other.m_entry);
+        m_connection = other.m_connection;
+        other.m_connection = nullptr;
+    }
+    return *this;
+}
+
+StatementLease::~StatementLease()
+{
+    release();
+}
+
+void StatementLease::release()
+{
+    if (!m_entry)
+        return;
+    m_entry->query.finish();
+    m_entry->leased = false;
+    m_entry.reset();
+    m_connection = nullptr;
+}
+
+QSqlQuery &StatementLease::query() const
+{
+    Q_ASSERT(m_entry);
+    return m_entry->query;
+}
+
+std::shared_ptr<const ResultColumns> StatementLease::columns() const
+{
+    return m_entry ? m_entry->columns : nullptr;
+}
+
+void StatementLease::setColumns(std::shared_ptr<const ResultColumns> columns)
+{
+    if (m_entry)
+        m_entry->columns = std::move(columns);
+}
+
+void StatementLease::discard()
+{
+    if (!m_entry || !m_connection || !m_connection->m_p)
+        return;
+    auto &stmts = m_connection->m_p->statements;
+    const auto it = stmts.constFind(m_entry->sql);
+    if (it != stmts.constEnd() && it.value() == m_entry)
+        stmts.erase(it);
 }
 
 namespace {

@@ -9,7 +9,51 @@
 #include <QVector>
 #include <QVariant>
 
+#include <memory>
+
 namespace pellor::db {
+
+class Connection;
+
+namespace detail {
+struct CachedStatement;
+}
+
+// What the columns of a select read as, worked out once for a statement and kept
+// with it while it stays prepared: the names, and per column the type its declared
+// column gives (invalid where the driver's own type applies).
+struct ResultColumns {
+    QVector<QString> names;
+    QVector<QMetaType> declared;
+};
+
+// A prepared statement lent out of the connection's cache for one run. A statement
+// still lent out is never lent again: whoever asks for the same text meanwhile gets a
+// statement of its own, so two runs never share one cursor. When the lease ends the
+// query is finished (its rows released) and the statement is ready for the next run.
+class StatementLease {
+public:
+    StatementLease() = default;
+    StatementLease(StatementLease &&other) noexcept;
+    StatementLease &operator=(StatementLease &&other) noexcept;
+    StatementLease(const StatementLease &) = delete;
+    StatementLease &operator=(const StatementLease &) = delete;
+    ~StatementLease();
+
+    QSqlQuery &query() const;
+    // The column facts kept with the statement (null until someone stores them).
+    std::shared_ptr<const ResultColumns> columns() const;
+    void setColumns(std::shared_ptr<const ResultColumns> columns);
+    // Takes the statement out of the cache, so that the next run prepares it afresh
+    // (after a failure that may have come from a stale plan).
+    void discard();
+
+private:
+    friend class Connection;
+    void release();
+    std::shared_ptr<detail::CachedStatement> m_entry;
+    Connection *m_connection = nullptr;
+};
 
 class Connection : public QObject {
     Q_OBJECT
@@ -64,7 +108,12 @@ public:
     [[noreturn]] void fail(const QString &context, const QSqlError &error);
     void recordError(const QString &context, const QSqlError &error);
     // A prepared statement for positional-'?' SQL, kept per SQL text for reuse.
+    // For a run that is over before the caller returns (no handler runs in between).
     QSqlQuery &cachedQuery(const QString &positionalSql);
+    // The same statement lent out for a run during which other statements may run
+    // (see StatementLease). Throws DbError when it cannot be prepared.
+    // context starts the message of a failure to prepare.
+    StatementLease leaseQuery(const QString &positionalSql, const QString &context = QString());
     // Column facts of a table, read once per connection (see TableInfo).
     struct ColumnInfo {
         QString name;           // as the catalog spells it
@@ -84,6 +133,7 @@ public:
     static QMetaType typeOfDeclared(const QString &declaredType, Provider p);
 
 private:
+    friend class StatementLease;
     struct Private;
     Private *p() const;
     QString m_connectionString;

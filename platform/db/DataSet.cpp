@@ -9,6 +9,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <deque>
 #include <cmath>
@@ -102,7 +103,14 @@ struct DataSet::Impl {
     std::vector<std::unique_ptr<Field>> fields;
     std::vector<std::unique_ptr<Field>> retired; // fields of an earlier statement (pointers stay valid)
     QHash<QString, int> byName;                 // lower-case name -> index
+    // The column facts the fields were last made from: while a reopening brings the
+    // same ones, the fields stay as they are.
+    std::shared_ptr<const ResultColumns> fieldsFrom;
     qint64 nextId = 1;
+
+    // The statement text with positional markers, worked out once per SQL text.
+    detail::PositionalSql positionalSql;
+    bool positionalValid = false;
 
     Rec *editRec = nullptr;
     QVector<QVariant> editBackup;
@@ -121,6 +129,16 @@ struct DataSet::Impl {
     explicit Impl(DataSet *owner) : q(owner) {}
 
     RecPtr newRec() { return RecPtr(pool.take(), RecDeleter{&pool}); }
+    const detail::PositionalSql &positional()
+    {
+        if (!positionalValid) {
+            positionalSql = detail::toPositional(q->m_sql);
+            positionalValid = true;
+        }
+        return positionalSql;
+    }
+    std::shared_ptr<const ResultColumns> columnsOf(const QSqlRecord &rec, bool *complete) const;
+    void takeFields(const QSqlRecord &rec, const QVarLengthArray<QMetaType, 64> &types);
     void dropAllRecords()
     {
         view.clear();
@@ -492,6 +510,7 @@ void DataSet::setSql(const QString &sql)
 {
     close();
     m_sql = sql;
+    d->positionalValid = false;
     d->target = Target();
 }
 
@@ -514,8 +533,7 @@ QVariant DataSet::param(const QString &name) const
 QStringList DataSet::paramNames() const
 {
     QStringList out;
-    const detail::PositionalSql ps = detail::toPositional(m_sql);
-    for (const QString &n : ps.names)
+    for (const QString &n : d->positional().names)
         if (!out.contains(n))
             out << n;
     return out;
@@ -555,6 +573,85 @@ void DataSet::notifyReset()
     d->didReset();
 }
 
+// Names and declared types of a result's columns. On SQLite a column named like a
+// column of one of the statement's tables reads as that column's declared type.
+std::shared_ptr<const ResultColumns> DataSet::Impl::columnsOf(const QSqlRecord &rec, bool *complete) const
+{
+    auto out = std::make_shared<ResultColumns>();
+    const int n = rec.count();
+    out->names.resize(n);
+    out->declared.resize(n);
+    for (int i = 0; i < n; ++i)
+        out->names[i] = rec.fieldName(i);
+    Connection &conn = *q->m_connection;
+    if (conn.provider() != Provider::SQLite)
+        return out;
+    QVector<const Connection::TableInfo *> infos;
+    try {
+        for (const QString &t : detail::tablesOf(q->m_sql))
+            infos << &conn.tableInfo(t);
+    } catch (const DbError &) {
+        // a name the catalog does not know: keep the driver's types
+        *complete = false;
+    }
+    for (int i = 0; i < n; ++i) {
+        for (const Connection::TableInfo *info : infos) {
+            const int c = info->indexOf(out->names.at(i));
+            if (c < 0)
+                continue;
+            out->declared[i] = Connection::typeOfDeclared(info->columns.at(c).declaredType, Provider::SQLite);
+            break;
+        }
+    }
+    return out;
+}
+
+// Fields for the columns of rec, reusing those of the last open (or retired ones)
+// by name, so that their settings and addresses survive a change of statement.
+void DataSet::Impl::takeFields(const QSqlRecord &rec, const QVarLengthArray<QMetaType, 64> &types)
+{
+    const int n = rec.count();
+    std::vector<std::unique_ptr<Field>> old = std::move(fields);
+    fields.clear();
+    byName.clear();
+    for (int i = 0; i < n; ++i) {
+        const QString name = rec.fieldName(i);
+        std::unique_ptr<Field> f;
+        for (auto &o : old) {
+            if (o && o->m_name.compare(name, Qt::CaseInsensitive) == 0) {
+                f = std::move(o);
+                break;
+            }
+        }
+        if (!f) {
+            for (auto it = retired.begin(); it != retired.end(); ++it) {
+                if ((*it)->m_name.compare(name, Qt::CaseInsensitive) == 0) {
+                    f = std::move(*it);
+                    retired.erase(it);
+                    break;
+                }
+            }
+        }
+        if (f) {
+            f->m_index = i;
+            f->m_type = types[i];
+            f->m_name = name;
+        } else {
+            f = std::make_unique<Field>(q, i, name, types[i]);
+        }
+        const QString key = name.toLower();
+        if (!byName.contains(key))
+            byName.insert(key, i);
+        fields.push_back(std::move(f));
+    }
+    for (auto &o : old) {
+        if (o) {
+            o->m_index = -1;
+            retired.push_back(std::move(o));
+        }
+    }
+}
+
 void DataSet::open()
 {
     if (isActive())
@@ -575,92 +672,64 @@ void DataSet::open()
         }
     };
     try {
-        const detail::PositionalSql ps = detail::toPositional(m_sql);
-        QSqlQuery query(conn.database());
-        query.setForwardOnly(true);
-        if (!query.prepare(ps.sql))
-            conn.fail(QStringLiteral("cannot prepare the query"), query.lastError());
+        // The statement stays prepared on the connection between openings; the lease
+        // keeps it to this dataset until every row has been read.
+        const detail::PositionalSql &ps = d->positional();
+        StatementLease lease = conn.leaseQuery(ps.sql, QStringLiteral("cannot prepare the query"));
+        QSqlQuery &query = lease.query();
         for (int i = 0; i < ps.names.size(); ++i)
             query.bindValue(i, detail::bindable(m_params.value(ps.names.at(i))));
-        if (!query.exec())
-            conn.fail(QStringLiteral("the query failed"), query.lastError());
+        if (!query.exec()) {
+            const QSqlError e = query.lastError();
+            lease.discard();   // prepared afresh next time, in case its plan went stale
+            conn.fail(QStringLiteral("the query failed"), e);
+        }
 
         const QSqlRecord rec = query.record();
         const int n = rec.count();
 
-        // Column types: the driver's, or on SQLite the declared type of the column.
-        QVector<QMetaType> types(n);
-        QVector<ReadConv> conv(n, ReadConv::None);
-        for (int i = 0; i < n; ++i)
-            types[i] = rec.field(i).metaType();
-        if (conn.provider() == Provider::SQLite) {
-            QVector<const Connection::TableInfo *> infos;
-            try {
-                for (const QString &t : detail::tablesOf(m_sql))
-                    infos << &conn.tableInfo(t);
-            } catch (const DbError &) {
-                // a name the catalog does not know: keep the driver's types
-            }
-            for (int i = 0; i < n; ++i) {
-                const QString name = rec.fieldName(i);
-                for (const Connection::TableInfo *info : infos) {
-                    const int c = info->indexOf(name);
-                    if (c < 0)
-                        continue;
-                    const QMetaType mt = Connection::typeOfDeclared(info->columns.at(c).declaredType, Provider::SQLite);
-                    types[i] = mt;
-                    switch (mt.id()) {
-                    case QMetaType::Double: conv[i] = ReadConv::ToDouble; break;
-                    case QMetaType::LongLong: conv[i] = ReadConv::ToLongLong; break;
-                    case QMetaType::Bool: conv[i] = ReadConv::ToBool; break;
-                    case QMetaType::QDateTime: conv[i] = ReadConv::ToDateTime; break;
-                    case QMetaType::QDate: conv[i] = ReadConv::ToDate; break;
-                    default: break;
-                    }
-                    break;
-                }
+        // Column types: the driver's, or on SQLite the declared type of the column
+        // (worked out once for the statement, while its columns stay the same).
+        QVarLengthArray<QMetaType, 64> types(n);
+        std::shared_ptr<const ResultColumns> columns = lease.columns();
+        bool same = columns && columns->names.size() == n;
+        for (int i = 0; i < n; ++i) {
+            const QSqlField f = rec.field(i);
+            types[i] = f.metaType();
+            if (same && f.name() != columns->names.at(i))
+                same = false;
+        }
+        if (!same) {
+            bool complete = true;
+            columns = d->columnsOf(rec, &complete);
+            // A catalog that could not be read is asked again at the next opening.
+            lease.setColumns(complete ? columns : nullptr);
+        }
+        QVarLengthArray<ReadConv, 64> conv(n);
+        for (int i = 0; i < n; ++i) {
+            conv[i] = ReadConv::None;
+            const QMetaType mt = columns->declared.at(i);
+            if (!mt.isValid())
+                continue;
+            types[i] = mt;
+            switch (mt.id()) {
+            case QMetaType::Double: conv[i] = ReadConv::ToDouble; break;
+            case QMetaType::LongLong: conv[i] = ReadConv::ToLongLong; break;
+            case QMetaType::Bool: conv[i] = ReadConv::ToBool; break;
+            case QMetaType::QDateTime: conv[i] = ReadConv::ToDateTime; break;
+            case QMetaType::QDate: conv[i] = ReadConv::ToDate; break;
+            default: break;
             }
         }
 
         // Fields: those of an earlier open keep their settings (formats, labels, flags)
         // and their addresses when the statement gives a column of the same name.
-        std::vector<std::unique_ptr<Field>> old = std::move(d->fields);
-        d->fields.clear();
-        d->byName.clear();
-        for (int i = 0; i < n; ++i) {
-            const QString name = rec.fieldName(i);
-            std::unique_ptr<Field> f;
-            for (auto &o : old) {
-                if (o && o->m_name.compare(name, Qt::CaseInsensitive) == 0) {
-                    f = std::move(o);
-                    break;
-                }
-            }
-            if (!f) {
-                for (auto it = d->retired.begin(); it != d->retired.end(); ++it) {
-                    if ((*it)->m_name.compare(name, Qt::CaseInsensitive) == 0) {
-                        f = std::move(*it);
-                        d->retired.erase(it);
-                        break;
-                    }
-                }
-            }
-            if (f) {
-                f->m_index = i;
-                f->m_type = types[i];
-                f->m_name = name;
-            } else {
-                f = std::make_unique<Field>(this, i, name, types[i]);
-            }
-            if (!d->byName.contains(name.toLower()))
-                d->byName.insert(name.toLower(), i);
-            d->fields.push_back(std::move(f));
-        }
-        for (auto &o : old) {
-            if (o) {
-                o->m_index = -1;
-                d->retired.push_back(std::move(o));
-            }
+        if (d->fieldsFrom == columns && int(d->fields.size()) == n) {
+            for (int i = 0; i < n; ++i)
+                d->fields[size_t(i)]->m_type = types[i];
+        } else {
+            d->takeFields(rec, types);
+            d->fieldsFrom = columns;
         }
 
         // Rows.
@@ -668,7 +737,7 @@ void DataSet::open()
         bool anyConv = false;
         for (ReadConv c : conv)
             anyConv = anyConv || c != ReadConv::None;
-        QVector<int> textColumns;
+        QVarLengthArray<int, 64> textColumns;
         for (int i = 0; i < n; ++i)
             if (types[i].id() == QMetaType::QString)
                 textColumns << i;
@@ -752,7 +821,7 @@ void DataSet::open()
             prev = r->v.constData();
             d->recs.push_back(std::move(r));
         }
-        query.finish();
+        lease = StatementLease();   // finished and back in the cache
 
         d->predCompiled = false;
         d->pred.reset();
