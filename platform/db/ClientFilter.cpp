@@ -1,4 +1,6 @@
 #include "platform/db/ClientFilter.h"
+
+#include <cstring>
 #include "platform/db/DbError.h"
 #include "platform/db/SqlText.h"
 
@@ -109,6 +111,10 @@ int compareValues(const QVariant &a, const QVariant &b, bool caseInsensitive)
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
+    // A value copied unchanged (a row's values against their originals) is the same
+    // bits: the same type, nullness and value, or the same shared data.
+    if (std::memcmp(&a.data_ptr(), &b.data_ptr(), sizeof(QVariant::Private)) == 0)
+        return true;
     const bool an = isNullValue(a), bn = isNullValue(b);
     if (an || bn)
         return an == bn;

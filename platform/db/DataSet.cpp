@@ -113,6 +113,10 @@ struct DataSet::Impl {
     bool positionalValid = false;
 
     Rec *editRec = nullptr;
+    // Working buffers of the row writes.
+    QVector<int> scratchFields;
+    QByteArray scratchShape;
+    QVariantList scratchBinds;
     QVector<QVariant> editBackup;
     bool modified = false;
     bool inNewRecord = false;
@@ -323,7 +327,16 @@ struct DataSet::Impl {
     void resolveTarget();
     void addWhere(const QVector<QVariant> &orig, const QVector<int> &compared, QVariantList &binds,
                   QByteArray &shape, QStringList *parts) const;
-    QSqlQuery &statement(const QByteArray &shape, const std::function<QString()> &buildSql);
+    // The prepared write of that shape; buildSql gives its text the first time.
+    template <typename BuildSql>
+    QSqlQuery &statement(const QByteArray &shape, const BuildSql &buildSql)
+    {
+        auto it = target.statements.find(shape);
+        if (it != target.statements.end())
+            return it.value();
+        return prepareStatement(shape, buildSql());
+    }
+    QSqlQuery &prepareStatement(const QByteArray &shape, const QString &sql);
     void execWrite(QSqlQuery &query, const QVariantList &binds, bool expectRow, QVariant *identity,
                    const char *what);
     QVariant writeInsert(const Rec &r);
@@ -1616,13 +1629,9 @@ void DataSet::Impl::addWhere(const QVector<QVariant> &orig, const QVector<int> &
             add(f);
 }
 
-QSqlQuery &DataSet::Impl::statement(const QByteArray &shape, const std::function<QString()> &buildSql)
+QSqlQuery &DataSet::Impl::prepareStatement(const QByteArray &shape, const QString &sql)
 {
-    auto it = target.statements.find(shape);
-    if (it != target.statements.end())
-        return it.value();
     Connection &conn = *q->m_connection;
-    const QString sql = buildSql();
     QSqlQuery query(conn.database());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
@@ -1651,7 +1660,8 @@ void DataSet::Impl::execWrite(QSqlQuery &query, const QVariantList &binds, bool 
         }
     }
     const int affected = query.numRowsAffected();
-    query.finish();
+    if (identity)
+        query.finish();   // a write without returned rows holds none to release
     if (expectRow && affected == 0) {
         const QString text = QStringLiteral("the row of table \"%1\" was changed or deleted by another user "
                                             "since it was read; nothing was written")
@@ -1721,15 +1731,19 @@ QVariant DataSet::Impl::writeInsert(const Rec &r)
 void DataSet::Impl::writeUpdate(const QVector<QVariant> &values, const QVector<QVariant> &orig)
 {
     resolveTarget();
-    QVector<int> changed;
-    for (int f : changedFields(values, orig))
-        if (target.column.at(f) >= 0)
+    // Buffers kept from row to row: a batch writes thousands of rows.
+    QVector<int> &changed = scratchFields;
+    changed.clear();
+    for (int f = 0; f < values.size(); ++f)
+        if (target.column.at(f) >= 0 && !detail::sameValue(values.at(f), orig.at(f)))
             changed << f;
     if (changed.isEmpty())
         return;
-    QByteArray shape("U");
-    QVariantList binds;
-    binds.reserve(changed.size() * 3 + target.keyFields.size());
+    QByteArray &shape = scratchShape;
+    shape.truncate(0);
+    shape += 'U';
+    QVariantList &binds = scratchBinds;
+    binds.clear();
     for (int f : changed) {
         shape += char(f & 0xff);
         shape += char((f >> 8) & 0xff);
