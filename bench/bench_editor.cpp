@@ -25,6 +25,8 @@ namespace {
 
 using pellor::db::Connection;
 constexpr int kLines = 5000;
+// Runs of each side; the best counts (a save is short, so the spread is wide).
+constexpr int kRuns = 11;
 
 void check(QSqlQuery &q, bool ok)
 {
@@ -123,7 +125,7 @@ PELLOR_BENCH_CASE("editor-load")
     editor.show();
     QCoreApplication::processEvents();
     bool loaded = false;
-    r.ours = pellor::bench::bestOfCpu(5, [&] {
+    r.ours = pellor::bench::bestOfCpu(kRuns, [&] {
         editor.LoadQuotation(1);
         QCoreApplication::processEvents();
     }, [&] {
@@ -134,7 +136,7 @@ PELLOR_BENCH_CASE("editor-load")
 
     QSqlDatabase db = w.c.database();
     qint64 sink = 0;
-    r.raw = pellor::bench::bestOfCpu(5, [&] {
+    r.raw = pellor::bench::bestOfCpu(kRuns, [&] {
         QSqlQuery header(db), lines(db), files(db);
         for (QSqlQuery *q : {&header, &lines, &files})
             q->setForwardOnly(true);
@@ -173,7 +175,7 @@ PELLOR_BENCH_CASE("editor-save")
     const int cost = lines.fieldByName(QStringLiteral("UnitCost"))->index();
     int round = 0;
     bool saved = true;
-    r.ours = pellor::bench::bestOfCpu(5, [&] { saved = editor.actSaveExecute() && saved; }, [&] {
+    r.ours = pellor::bench::bestOfCpu(kRuns, [&] { saved = editor.actSaveExecute() && saved; }, [&] {
         ++round;
         editor.actModifyExecute();
         lines.disableControls();
@@ -221,8 +223,8 @@ PELLOR_BENCH_CASE("editor-save")
         db.commit();
         ++round;
     };
-    r.raw = pellor::bench::bestOfCpu(5, [&] { rawSave(true); });
-    const double byKey = pellor::bench::bestOfCpu(5, [&] { rawSave(false); });
+    r.raw = pellor::bench::bestOfCpu(kRuns, [&] { rawSave(true); });
+    const double byKey = pellor::bench::bestOfCpu(kRuns, [&] { rawSave(false); });
     r.extra = QStringLiteral("raw_by_key_only=%1 ratio_to_that=%2 ").arg(byKey, 0, 'f', 6).arg(r.ours / byKey, 0, 'f', 3);
     r.extra += QStringLiteral("lines=%1 saved=%2").arg(kLines).arg(saved ? QStringLiteral("yes") : QStringLiteral("NO"));
     return r;

@@ -757,10 +757,10 @@ void DataSet::open()
         const QVariant *prev = nullptr;
         while (query.next()) {
             auto r = d->newRec();
-            r->v.resize(n);
-            QVariant *out = r->v.data();
+            r->v.reserve(n);
             for (int i = 0; i < n; ++i)
-                out[i] = query.value(i);
+                r->v.append(query.value(i));   // moved in, not assigned over a blank
+            QVariant *out = r->v.data();
             // Units, terms, ports... repeat from row to row: share the text of the row
             // before instead of keeping one copy per row.
             if (prev) {

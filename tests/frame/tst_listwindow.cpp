@@ -334,7 +334,7 @@ private slots:
         const int user = how == QLatin1String("empty") ? w.clerk : w.boss;
         bool driven = false;
         int userSeen = 0;
-        QWidget *focused = nullptr;
+        QString focused;   // the dialog is gone when ListPellor returns: keep the name
         QTimer::singleShot(0, [&] {
             TfrPellorList *list = activeList();
             if (!list)
@@ -345,7 +345,8 @@ private slots:
                     list->reject();
             });
             userSeen = list->user();
-            focused = list->focusWidget();
+            if (QWidget *w = list->focusWidget())
+                focused = w->objectName();
             driven = true;
             if (how == QLatin1String("escape")) {
                 QTest::keyClick(list, Qt::Key_Escape);
@@ -372,7 +373,7 @@ private slots:
         const bool result = pellor::frame::ListPellor(user, id);
         QVERIFY(driven);
         QCOMPARE(userSeen, user);
-        QVERIFY(focused && focused->objectName() == QLatin1String("Edit1"));
+        QCOMPARE(focused, QStringLiteral("Edit1"));
         QCOMPARE(result, chosen);
         QCOMPARE(id, chosen ? wanted : 77);
     }
