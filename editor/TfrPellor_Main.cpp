@@ -159,7 +159,7 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
     goodsLines->applyPreferences(PellorGoodsLines::readPreferences(frame::IniFilePath()));
     readTabSwitches();
 
-    applyCaptionAndLock();
+    applyCaptionAndLock(false);   // nothing is loaded yet: the host hears of loads only
     UpdateCommandStates();
     // A host that quits with the editor open still finds its tabs as they were.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TfrPellor_Main::writeTabSwitches);
@@ -935,11 +935,12 @@ void TfrPellor_Main::showSupplier()
         edNfirm->lineEdit()->setText(supplierText());
 }
 
-void TfrPellor_Main::applyCaptionAndLock()
+void TfrPellor_Main::applyCaptionAndLock(bool announce)
 {
     const QString quoteNo = hasSheet() ? Query1->value(QStringLiteral("QuoteNo")).toString() : QString();
     setWindowTitle(QStringLiteral("询价单(") + quoteNo + QStringLiteral(")"));
-    os::postToHost(QString::fromLatin1(frame::MsgQuotationLoaded));
+    if (announce)
+        os::postToHost(QString::fromLatin1(frame::MsgQuotationLoaded));
 
     showSupplier();
 

@@ -284,7 +284,8 @@ private:
     void wireNavigation();
     void readTabSwitches();
     void writeTabSwitches();
-    void applyCaptionAndLock();
+    // Caption and lock look; announce: tell the host a sheet was loaded.
+    void applyCaptionAndLock(bool announce = true);
     void fillStatusPanes();
     void showSupplier();
     void reloadLookups();

@@ -16,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
 
@@ -69,7 +70,10 @@ int main(int argc, char *argv[])
                                         QStringLiteral("png"));
     const QCommandLineOption open(QStringLiteral("open"), QStringLiteral("Open inquiry sheet <id> at start."),
                                   QStringLiteral("id"));
-    parser.addOptions({createDemo, data, user, open, screenshot});
+    const QCommandLineOption command(QStringLiteral("command"),
+                                     QStringLiteral("Run a command of the menu at start: list, wizard, empty, options."),
+                                     QStringLiteral("name"));
+    parser.addOptions({createDemo, data, user, open, command, screenshot});
     parser.process(app);
 
     if (parser.isSet(createDemo)) {
@@ -127,10 +131,54 @@ int main(int argc, char *argv[])
     window.show();
     if (parser.isSet(open))
         QTimer::singleShot(0, &window, [&window, id = parser.value(open).toInt()] { window.openDocument(id); });
+    if (parser.isSet(command)) {
+        const QString name = parser.value(command);
+        void (host::HostWindow::*slot)() = nullptr;
+        if (name == QLatin1String("list"))
+            slot = &host::HostWindow::listAndOpen;
+        else if (name == QLatin1String("wizard"))
+            slot = &host::HostWindow::newByWizard;
+        else if (name == QLatin1String("empty"))
+            slot = &host::HostWindow::newEmpty;
+        else if (name == QLatin1String("options"))
+            slot = &host::HostWindow::options;
+        if (!slot) {
+            fail(QStringLiteral("未知的命令 %1").arg(name));
+            return 1;
+        }
+        QTimer::singleShot(parser.isSet(open) ? 1000 : 100, &window, slot);
+    }
     if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
-        QTimer::singleShot(parser.isSet(open) ? 1500 : 300, &window, [&window, file] {
-            const bool saved = window.grab().save(file, "PNG");
+        QTimer::singleShot(parser.isSet(open) || parser.isSet(command) ? 1500 : 300, &window, [&window, file] {
+            bool saved = window.grab().save(file, "PNG");
+            // The module's windows open at start (the editor) beside it, one picture each.
+            const QFileInfo base(file);
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w == &window || !w->isVisible() || w->objectName().isEmpty())
+                    continue;
+                const QString other = base.dir().filePath(base.completeBaseName() + QLatin1Char('-') + w->objectName()
+                                                          + QStringLiteral(".png"));
+                saved = w->grab().save(other, "PNG") && saved;
+                // A window with pages: one picture per page too.
+                const QList<QTabWidget *> tabs = w->findChildren<QTabWidget *>();
+                for (int t = 0; t < tabs.size(); ++t) {
+                    QTabWidget *pages = tabs.at(t);
+                    const int was = pages->currentIndex();
+                    for (int i = 0; i < pages->count(); ++i) {
+                        if (!pages->isTabVisible(i))
+                            continue;
+                        pages->setCurrentIndex(i);
+                        QCoreApplication::processEvents();
+                        const QString page = base.dir().filePath(QStringLiteral("%1-%2-%3-%4.png")
+                                                                     .arg(base.completeBaseName(), w->objectName())
+                                                                     .arg(t)
+                                                                     .arg(i));
+                        saved = w->grab().save(page, "PNG") && saved;
+                    }
+                    pages->setCurrentIndex(was);
+                }
+            }
             if (!saved)
                 fail(QStringLiteral("无法保存 %1").arg(file));
             QCoreApplication::exit(saved ? 0 : 1);

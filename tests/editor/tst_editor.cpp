@@ -747,7 +747,7 @@ void tst_editor::editPellorTwiceKeepsOneEditor()
     QCOMPARE(editor->windowTitle(), QStringLiteral("询价单(XJ-2)"));
     QVERIFY(!editor->isMinimized());
     QCOMPARE(host.count(pellor::frame::MsgEditorOpened), 1);
-    QCOMPARE(host.count(pellor::frame::MsgQuotationLoaded), 3);   // empty at creation, then both sheets
+    QCOMPARE(host.count(pellor::frame::MsgQuotationLoaded), 2);   // one per sheet, none for the empty editor
 
     editor->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
