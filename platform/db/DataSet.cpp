@@ -1033,7 +1033,20 @@ bool DataSet::isModified() const
 
 void DataSet::append()
 {
-    d->checkActive("append");
+    newRecord(true, "append");
+}
+
+void DataSet::insert()
+{
+    newRecord(false, "insert");
+}
+
+// A blank record at the end (append) or before the current one (insert), in insert
+// state once the new-record handler has filled it; a handler that throws takes the
+// record away again.
+void DataSet::newRecord(bool atEnd, const char *what)
+{
+    d->checkActive(what);
     if (isEditing())
         post();
     if (beforeInsert)
@@ -1043,10 +1056,17 @@ void DataSet::append()
     r->status = RecordStatus::Inserted;
     r->id = d->nextId++;
     Rec *raw = r.get();
-    const int row = int(d->view.size());
+    const int row = atEnd ? int(d->view.size()) : (d->cur < 0 ? 0 : d->cur);
     d->aboutInsert(row);
-    d->recs.push_back(std::move(r));
-    d->view.push_back(raw);
+    if (atEnd) {
+        d->recs.push_back(std::move(r));
+        d->view.push_back(raw);
+    } else {
+        Rec *before = d->current();
+        const int natural = before ? d->naturalIndex(before) : int(d->recs.size());
+        d->recs.insert(d->recs.begin() + natural, std::move(r));
+        d->view.insert(d->view.begin() + row, raw);
+    }
     d->didInsert(row);
     d->cur = row;
     d->editRec = raw;
@@ -1067,51 +1087,6 @@ void DataSet::append()
         d->recs.erase(d->recs.begin() + d->naturalIndex(raw));
         d->didRemove(vr);
         d->cur = std::min(vr, int(d->view.size()) - 1);
-        throw;
-    }
-    m_state = DataSetState::Browse;
-    d->setState(DataSetState::Insert);
-    d->movedTo(d->cur);
-    d->scrolled();
-}
-
-void DataSet::insert()
-{
-    d->checkActive("insert");
-    if (isEditing())
-        post();
-    if (beforeInsert)
-        beforeInsert(*this);
-    auto r = d->newRec();
-    r->v.resize(int(d->fields.size()));
-    r->status = RecordStatus::Inserted;
-    r->id = d->nextId++;
-    Rec *raw = r.get();
-    const int row = d->cur < 0 ? 0 : d->cur;
-    Rec *before = d->current();
-    const int natural = before ? d->naturalIndex(before) : int(d->recs.size());
-    d->aboutInsert(row);
-    d->recs.insert(d->recs.begin() + natural, std::move(r));
-    d->view.insert(d->view.begin() + row, raw);
-    d->didInsert(row);
-    d->cur = row;
-    d->editRec = raw;
-    d->editBackup.clear();
-    d->modified = false;
-    m_bof = m_eof = false;
-    m_state = DataSetState::Insert;
-    try {
-        ReentryGuard g(d->inNewRecord);
-        if (onNewRecord)
-            onNewRecord(*this);
-    } catch (...) {
-        m_state = DataSetState::Browse;
-        d->editRec = nullptr;
-        d->aboutRemove(row);
-        d->view.erase(d->view.begin() + row);
-        d->recs.erase(d->recs.begin() + d->naturalIndex(raw));
-        d->didRemove(row);
-        d->cur = std::min(row, int(d->view.size()) - 1);
         throw;
     }
     m_state = DataSetState::Browse;

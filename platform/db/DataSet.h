@@ -185,6 +185,7 @@ public:
 private:
     friend class Field;
     void notifyReset();
+    void newRecord(bool atEnd, const char *what);
     Connection *m_connection = nullptr;
     QString m_sql;
     QVariantMap m_params;
