@@ -83,6 +83,8 @@ private slots:
     void fieldsAndTypes_data() { TestDatabase::addBackendColumn(); }
     void fieldsAndTypes();
     void paramsAndReopen();
+    void keptStatementServesEveryOpening_data() { TestDatabase::addBackendColumn(); }
+    void keptStatementServesEveryOpening();
     void disableControlsHoldsViewSignals();
     void optimisticWritesAtOnce_data() { TestDatabase::addBackendColumn(); }
     void optimisticWritesAtOnce();
@@ -287,6 +289,45 @@ void TstDataSet::paramsAndReopen()
     ds.refresh();
     QCOMPARE(ds.recordCount(), 2);
     QCOMPARE(ds.value(QStringLiteral("code")).toString(), QStringLiteral("B2"));   // stays on its record
+}
+
+// A statement stays prepared on the connection between openings: datasets of the
+// same text each read their own rows with their own parameters, a reopening sees
+// rows written meanwhile, and a failed opening leaves nothing stale behind.
+void TstDataSet::keptStatementServesEveryOpening()
+{
+    QFETCH(Backend, backend);
+    Fixture fx(backend);
+    const QString sql = QStringLiteral("SELECT Code, Qty FROM Item WHERE Qty >= :MinQty ORDER BY Code");
+    DataSet a(fx.conn.get()), b(fx.conn.get());
+    for (DataSet *ds : {&a, &b})
+        ds->setSql(sql);
+    a.setParam(QStringLiteral("MinQty"), 3);
+    b.setParam(QStringLiteral("MinQty"), 0);
+    a.open();
+    b.open();
+    QCOMPARE(a.recordCount(), 1);
+    QCOMPARE(b.recordCount(), 3);
+    QCOMPARE(a.value(QStringLiteral("Code")).toString(), QStringLiteral("C3"));
+
+    pellor::test::addItem(*fx.conn, QStringLiteral("D4"), QStringLiteral("fourth"), 4);
+    a.close();
+    a.open();
+    QCOMPARE(a.recordCount(), 2);
+    QCOMPARE(b.recordCount(), 3);   // the other dataset keeps what it read
+
+    // The table goes: the opening fails with a clear error and the dataset stays closed.
+    a.close();
+    fx.conn->execute(QStringLiteral("DROP TABLE Item"));
+    QVERIFY_THROWS_EXCEPTION(DbError, a.open());
+    QVERIFY(!a.isActive());
+    // Made again with another column order: the next opening reads it right.
+    fx.conn->execute(QStringLiteral("CREATE TABLE Item (Qty float, Code varchar(20))"));
+    fx.conn->execute(QStringLiteral("INSERT INTO Item (Qty, Code) VALUES (7, 'Z9')"));
+    a.open();
+    QCOMPARE(a.recordCount(), 1);
+    QCOMPARE(a.value(QStringLiteral("Code")).toString(), QStringLiteral("Z9"));
+    QCOMPARE(a.value(QStringLiteral("Qty")).toDouble(), 7.0);
 }
 
 void TstDataSet::disableControlsHoldsViewSignals()
