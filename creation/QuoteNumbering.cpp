@@ -61,7 +61,7 @@ QString QuoteNoExitMessage(db::Connection &connection, const QString &text)
 // ---------------------------------------------------------------- QuoteNoGuard
 
 QuoteNoGuard::QuoteNoGuard(QLineEdit *box, Check check, QObject *parent)
-    : QObject(parent ? parent : box), m_box(box), m_check(std::move(check))
+    : QObject(parent ? parent : box), m_box(box), m_boxObject(box), m_check(std::move(check))
 {
     box->installEventFilter(this);
 }
@@ -119,23 +119,27 @@ void QuoteNoGuard::dropNextPress()
 
 bool QuoteNoGuard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_dropPress && watched != m_box
+    // The box is compared by address only: while it is being destroyed it is no
+    // longer a line edit, and the events it still gets are not the user's.
+    QObject *const boxObject = m_boxObject;
+    QLineEdit *const box = boxObject ? qobject_cast<QLineEdit *>(boxObject) : nullptr;
+    if (m_dropPress && watched != boxObject
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-        && watched->isWidgetType() && m_box
-        && static_cast<QWidget *>(watched)->window() == m_box->window()) {
+        && watched->isWidgetType() && box
+        && static_cast<QWidget *>(watched)->window() == box->window()) {
         m_dropPress = false;
         return true;
     }
-    if (watched != m_box)
+    if (watched != boxObject || !box)
         return false;
 
     if (event->type() == QEvent::FocusIn) {
         // After the click that focused the box has placed the cursor.
-        QTimer::singleShot(0, m_box.data(), [box = m_box] {
-            if (box && box->hasFocus())
-                box->selectAll();
+        QTimer::singleShot(0, box, [guarded = m_box] {
+            if (guarded && guarded->hasFocus())
+                guarded->selectAll();
         });
-        m_box->selectAll();
+        box->selectAll();
     } else if (event->type() == QEvent::FocusOut && !m_busy) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         const bool withinWindow = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
@@ -143,8 +147,8 @@ bool QuoteNoGuard::eventFilter(QObject *watched, QEvent *event)
                                   || reason == Qt::OtherFocusReason;
         // Qt has already made the target the focus widget when the box hears of it.
         QWidget *target = QApplication::focusWidget();
-        if (!withinWindow || !target || target == m_box || target->window() != m_box->window()
-            || exempt(target) || (m_active && !m_active()) || !m_box->isVisible())
+        if (!withinWindow || !target || target == box || target->window() != box->window()
+            || exempt(target) || (m_active && !m_active()) || !box->isVisible())
             return false;
         if (checkNow())
             return false;

@@ -79,6 +79,7 @@ private:
     void dropNextPress();
 
     QPointer<QLineEdit> m_box;
+    QPointer<QObject> m_boxObject;   // the same box, for comparing without a cast
     Check m_check;
     std::function<bool()> m_active;
     QList<QPointer<QWidget>> m_exempt;
