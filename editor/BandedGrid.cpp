@@ -1005,6 +1005,24 @@ void BandedGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint
     QTableView::closeEditor(editor, hint);
 }
 
+void BandedGrid::commitEdit()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget *editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void BandedGrid::discardEdit()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget *editor = indexWidget(currentIndex()))
+        QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 // ---- layout store -------------------------------------------------------------
 
 void BandedGrid::storeLayout(const QString &keyPath) const

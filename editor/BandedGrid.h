@@ -147,6 +147,12 @@ public:
     std::function<void()> deleteRow;      // Ctrl+Delete (the handler asks)
     // Moves to the next cell as Enter and Tab do (appending past the end).
     QModelIndex nextCell(const QModelIndex &from);
+    // A cell editor still open (the user typed and went straight to a command):
+    // its text goes into the model and the editor closes. A value the model
+    // refuses is reported by the model as any refused cell is.
+    void commitEdit();
+    // The open cell editor closes and its text is dropped.
+    void discardEdit();
 
     // ---- layout store ----
     void storeLayout(const QString &keyPath) const;

@@ -418,7 +418,7 @@ void PellorGoodsLines::buildWidgets(QWidget *parentWidget)
     dgGoods->buttonEnabled = [this](const QString &key) { return isColumnButtonEnabled(key); };
     dgGoods->headerClick = [this](const QString &key) {
         if (m_editable && key.compare(QLatin1String("Sampled"), Qt::CaseInsensitive) == 0) {
-            toggleSampled();
+            runGuarded([this] { toggleSampled(); });
             return true;
         }
         return false;
@@ -436,16 +436,20 @@ void PellorGoodsLines::buildWidgets(QWidget *parentWidget)
     dgGoods->appendRow = [this]() -> int {
         if (!m_editable || !Query2->isActive())
             return -1;
-        Query2->append();
-        return Query2->recNo();
+        int row = -1;
+        runGuarded([this, &row] {
+            Query2->append();
+            row = Query2->recNo();
+        });
+        return row;
     };
     dgGoods->insertRow = [this] {
         if (m_editable && Query2->isActive())
-            Query2->insert();
+            runGuarded([this] { Query2->insert(); });
     };
-    dgGoods->deleteRow = [this] { deleteCurrentLine(); };
+    dgGoods->deleteRow = [this] { runGuarded([this] { deleteCurrentLine(); }); };
     connect(dgGoods, &editor::BandedGrid::buttonClicked, this,
-            [this](const QString &key, int) { dgGoodsButtonClick(key); });
+            [this](const QString &key, int) { runGuarded([this, key] { dgGoodsButtonClick(key); }); });
 
     // The grid's current cell and the dataset's current line follow each other.
     connect(dgGoods->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -465,24 +469,16 @@ void PellorGoodsLines::buildWidgets(QWidget *parentWidget)
             });
     // A value typed into a cell that the line cannot take (a word in a number
     // column) is refused in the cell; the user is told why.
-    connect(model, &db::DataSetModel::editFailed, this,
-            [this](const QString &message) { ui::warning(m_panel, message); });
+    connect(model, &db::DataSetModel::editFailed, this, [this](const QString &message) {
+        ++m_refusedEdits;
+        ui::warning(m_panel, message);
+    });
     connect(Query2, &db::DataSet::currentChanged, this, [this](int) { syncGridToLine(); });
     connect(Query2, &db::DataSet::stateChanged, this, [this] { updateActions(); });
     connect(Query2, &db::DataSet::layoutReset, this, [this] { syncGridToLine(); });
 
     auto guarded = [this](QAction *a, std::function<void()> fn) {
-        connect(a, &QAction::triggered, this, [this, fn] {
-            try {
-                fn();
-            } catch (const db::Abort &) {
-            } catch (const frame::EDLLLoadError &e) {
-                ui::warning(m_panel, e.message());
-            } catch (const std::exception &e) {
-                ui::warning(m_panel, QString::fromUtf8(e.what()));
-            }
-            updateActions();
-        });
+        connect(a, &QAction::triggered, this, [this, fn] { runGuarded(fn); });
     };
     guarded(actResort, [this] { actResortExecute(); });
     guarded(actCopyRecord, [this] { actCopyRecordExecute(); });
@@ -499,6 +495,19 @@ void PellorGoodsLines::buildWidgets(QWidget *parentWidget)
     m_cellAnchor->hide();
 
     restoreLayout();
+}
+
+void PellorGoodsLines::runGuarded(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const db::Abort &) {
+    } catch (const frame::EDLLLoadError &e) {
+        ui::warning(m_panel, e.message());
+    } catch (const std::exception &e) {
+        ui::warning(m_panel, QString::fromUtf8(e.what()));
+    }
+    updateActions();
 }
 
 void PellorGoodsLines::setSidePanel(QWidget *panel)
@@ -546,6 +555,14 @@ void PellorGoodsLines::close()
 
 void PellorGoodsLines::postPending()
 {
+    // Text still open in a cell editor is part of the line: a save started from a
+    // toolbar button or a shortcut leaves the editor open.
+    if (dgGoods) {
+        const int refused = m_refusedEdits;
+        dgGoods->commitEdit();
+        if (m_refusedEdits != refused)
+            throw db::Abort();   // the user has been told why the cell was refused
+    }
     if (Query2->isActive() && Query2->isEditing())
         Query2->post();
 }
@@ -560,6 +577,8 @@ void PellorGoodsLines::applyUpdates()
 
 void PellorGoodsLines::cancelUpdates()
 {
+    if (dgGoods)
+        dgGoods->discardEdit();
     if (!Query2->isActive())
         return;
     if (Query2->isEditing())

@@ -177,6 +177,9 @@ signals:
 
 private:
     void buildWidgets(QWidget *parentWidget);
+    // Runs what a click or key of the grid asks for; what it throws is shown to
+    // the user instead of unwinding through the event loop (a silent abort shows nothing).
+    void runGuarded(const std::function<void()> &fn);
     void gridDestroyed();
     void updateActions();
     void applyFormats();
@@ -202,6 +205,7 @@ private:
     bool m_inLookup = false;
     bool m_inserting = false;
     bool m_syncing = false;
+    int m_refusedEdits = 0;                // cell values the lines refused so far
 };
 
 } // namespace pellor

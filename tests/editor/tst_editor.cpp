@@ -3,6 +3,7 @@
 // lock, the header pickers, the unsaved-changes question and the editor's life
 // through EditPellor. Each case runs on a temp suite database published in the
 // shared map, with scripted dialogs and fake host libraries.
+#include "editor/BandedGrid.h"
 #include "editor/PellorGoodsLines.h"
 #include "editor/StatusPanel.h"
 #include "editor/TfrPellor_Main.h"
@@ -150,6 +151,8 @@ private slots:
     void headerWriteFailureShowsErrorsAndRollsBack();
     void batchFailureKeepsEverythingPending_data() { SuiteFixture::addBackendColumn(); }
     void batchFailureKeepsEverythingPending();
+    void typedCellGoesWithTheSave_data();
+    void typedCellGoesWithTheSave();
     void cancelAsksAndDropsEverything_data();
     void cancelAsksAndDropsEverything();
     void lockedSheetCommands_data();
@@ -454,6 +457,65 @@ void tst_editor::batchFailureKeepsEverythingPending()
     QCOMPARE(files.at(1).value(0).toString(), QStringLiteral("/tmp/新增.xls"));
     QVERIFY(!e.isEditing());
     QVERIFY(!e.ADOConnection1->inTransaction());
+}
+
+void tst_editor::typedCellGoesWithTheSave_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byQuestion");   // Yes to the unsaved-changes question instead of actSave
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("saved") << "GoodsCName" << QStringLiteral("刚打的品名") << false << true;
+    QTest::newRow("Yes before another sheet") << "GoodsCName" << QStringLiteral("刚打的品名") << true << true;
+    QTest::newRow("a word in a number cell stops the save") << "PackL" << QStringLiteral("abc") << false << false;
+}
+
+void tst_editor::typedCellGoesWithTheSave()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, byQuestion);
+    QFETCH(bool, saved);
+    SuiteFixture f;
+    World w(f);
+    const int p = w.sheet(QStringLiteral("XJ-1"));
+    const int other = w.sheet(QStringLiteral("XJ-2"));
+    TfrPellor_Main &e = w.open(p);
+    e.show();
+    e.actModifyExecute();
+    // The user types into a cell and goes straight to the toolbar or a shortcut:
+    // the cell editor is still open when the save begins.
+    pellor::editor::BandedGrid *g = e.goodsLines->dgGoods;
+    const QModelIndex cell = g->model()->index(g->viewRow(0), g->columnOfKey(field));
+    g->setCurrentIndex(cell);
+    g->edit(cell);
+    auto *box = qobject_cast<QLineEdit *>(g->indexWidget(cell));
+    QVERIFY(box);
+    box->setText(typed);
+
+    if (!saved)
+        w.dialogs.answer(ui::IdOk);   // the refused value is explained
+    if (byQuestion) {
+        w.dialogs.answer(ui::IdYes);
+        e.LoadQuotation(other);
+        QCOMPARE(e.currentQuotation(), other);
+    } else {
+        QCOMPARE(e.actSaveExecute(), saved);
+    }
+    const QVariant stored = f.scalar(
+        QStringLiteral("SELECT %1 FROM PellorGoods WHERE Pellor = :p AND IndexNo = 1").arg(field),
+        {{QStringLiteral("p"), p}});
+    if (saved) {
+        QCOMPARE(stored.toString(), typed);
+        QVERIFY(!w.lines().hasPendingUpdates());
+        return;
+    }
+    QCOMPARE(w.dialogs.shown().size(), 1);
+    QCOMPARE(w.dialogs.last().caption, QStringLiteral("错误"));
+    QVERIFY(stored.isNull());
+    QVERIFY(e.isEditing());
+    QVERIFY(!e.ADOConnection1->inTransaction());
+    QVERIFY(w.db(QStringLiteral("Updater"), p).isNull());
 }
 
 void tst_editor::cancelAsksAndDropsEverything_data()

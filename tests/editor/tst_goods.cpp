@@ -91,6 +91,8 @@ private slots:
     void pickerFillAll_data();
     void pickerFillAll();
     void nameAndMemoButtons();
+    void gridButtonsWithoutHostLibrary_data();
+    void gridButtonsWithoutHostLibrary();
     void pendingLinesFollowHeader_data() { SuiteFixture::addBackendColumn(); }
     void pendingLinesFollowHeader();
     void resortFollowsDisplayedOrder();
@@ -476,6 +478,34 @@ void tst_goods::nameAndMemoButtons()
     QVERIFY(!s.lines.isColumnButtonEnabled(QStringLiteral("UnitCost")));
     QVERIFY(!s.lines.isColumnButtonEnabled(QStringLiteral("GoodsNo")));
     QCOMPARE(s.lines.dgGoods->cellButton(QStringLiteral("UnitCost")), pellor::editor::CellButton::DropDown);
+}
+
+void tst_goods::gridButtonsWithoutHostLibrary_data()
+{
+    QTest::addColumn<QString>("column");
+    for (const char *c : {"Unit", "Material", "OutterMat", "Color", "GoodsCName"})
+        QTest::newRow(c) << QString::fromLatin1(c);
+}
+
+void tst_goods::gridButtonsWithoutHostLibrary()
+{
+    QFETCH(QString, column);
+    SuiteFixture f;
+    const int p = f.addSheet(QStringLiteral("XJ-X"), f.addUser(QStringLiteral("u")), 2);
+    FakeHostLibs libs;
+    libs.missingLibrary(QStringLiteral("Kartoteq"));
+    ScriptedDialogs dialogs;
+    Sheet s(f, p);
+    const QStringList before = s.column(column.toLatin1().constData());
+    // A click on the cell's button, as the grid reports it: the library that cannot
+    // be loaded is named in a box, nothing unwinds out of the click.
+    dialogs.answer(pellor::ui::IdOk);
+    emit s.lines.dgGoods->buttonClicked(column, 0);
+    QCOMPARE(dialogs.shown().size(), 1);
+    QCOMPARE(dialogs.last().caption, QStringLiteral("错误"));
+    QVERIFY2(dialogs.last().text.contains(QStringLiteral("Kartoteq")), qPrintable(dialogs.last().text));
+    QCOMPARE(s.column(column.toLatin1().constData()), before);
+    QCOMPARE(s.q().state(), pellor::db::DataSetState::Browse);
 }
 
 void tst_goods::pendingLinesFollowHeader()
