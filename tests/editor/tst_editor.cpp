@@ -168,6 +168,8 @@ private slots:
     void editPellorTwiceKeepsOneEditor();
     void closeAsksAboutChanges_data();
     void closeAsksAboutChanges();
+    void yesWithRefusedSaveStays_data();
+    void yesWithRefusedSaveStays();
 
 private:
     std::unique_ptr<pellor::test::TestEnv> m_env;
@@ -849,6 +851,55 @@ void tst_editor::closeAsksAboutChanges()
     QCOMPARE(host.count(pellor::frame::MsgEditorClosed), closed ? 1 : 0);
     QCOMPARE(w.db(QStringLiteral("Summary"), p).toString(),
              answer == ui::IdYes ? QStringLiteral("新的摘要") : QString());
+    delete e.data();
+}
+
+void tst_editor::yesWithRefusedSaveStays_data()
+{
+    QTest::addColumn<bool>("closing");
+    QTest::newRow("loading another sheet") << false;
+    QTest::newRow("closing the window") << true;
+}
+
+void tst_editor::yesWithRefusedSaveStays()
+{
+    QFETCH(bool, closing);
+    SuiteFixture f;
+    World w(f);
+    const int p = w.sheet(QStringLiteral("XJ-1"));
+    const int other = w.sheet(QStringLiteral("XJ-2"));
+    HostWindow host;
+    pellor::os::setHostMainWindow(&host);
+    auto restoreHost = qScopeGuard([] { pellor::os::setHostMainWindow(nullptr); });
+    w.open(p).show();
+    // Owned here: a window that closed after all would delete itself.
+    QPointer<TfrPellor_Main> e = w.editor.release();
+    DataSet &lines = *e->goodsLines->Query2;
+    e->actModifyExecute();
+    setHeader(*e, "Terms", QString());
+    lines.first();
+    lines.edit();
+    lines.setValue(QStringLiteral("GoodsCName"), QStringLiteral("改过的品名"));
+    lines.post();
+
+    w.dialogs.answer(ui::IdYes);
+    w.dialogs.answer(ui::IdOk);   // the refusal
+    if (closing)
+        e->actExitExecute();
+    else
+        e->LoadQuotation(other);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(w.dialogs.shown().size(), 2);
+    QCOMPARE(w.dialogs.last().text, QStringLiteral("价格条款不允许为空!"));
+    // Nothing of the edit is lost: the same sheet, still in edit, its line still pending.
+    QVERIFY(!e.isNull());
+    QVERIFY(e->isVisible());
+    QCOMPARE(host.count(pellor::frame::MsgEditorClosed), 0);
+    QCOMPARE(e->currentQuotation(), p);
+    QVERIFY(e->isEditing());
+    QCOMPARE(lines.value(QStringLiteral("GoodsCName")).toString(), QStringLiteral("改过的品名"));
+    QVERIFY(lines.hasPendingUpdates());
+    QCOMPARE(w.firstLineInDb(p), QString());
     delete e.data();
 }
 
