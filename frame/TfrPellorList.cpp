@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -325,6 +326,18 @@ void TfrPellorList::btnOkClick()
         done(mrOk);
     else
         setResult(mrNone);
+}
+
+bool TfrPellorList::FormKeyPress(QWidget *focused, QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::NoModifier && focused
+        && (focused == dxDBGrid1 || dxDBGrid1->isAncestorOf(focused))) {
+        btnOkClick();
+        return true;
+    }
+    return TEditForm::FormKeyPress(focused, event);
 }
 
 // ---------------------------------------------------------------- columns

@@ -102,6 +102,12 @@ public:
     // The grid is a browser: it never accepts edits, whatever the window's state.
     void SetEditable(bool editable) override;
 
+protected:
+    // Enter on the grid chooses the current row, as the default button OK
+    // does; elsewhere the base's rule (Enter moves to the next control).
+    bool FormKeyPress(QWidget *focused, QKeyEvent *event) override;
+
+public:
     // ---- components (designed names) ----
     frame::TFileMap *FileMap1 = nullptr;
     db::Connection *ADOConnection1 = nullptr;

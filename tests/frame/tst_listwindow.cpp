@@ -308,6 +308,48 @@ private slots:
         QCOMPARE(list->currentPellor(), second);
     }
 
+    // Enter in the search box moves on to the grid; Enter on the grid is the
+    // default button: it chooses a listed sheet, and on a list with nothing to
+    // choose the dialog stays open.
+    void enterKey_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("row");        // grid row made current before Enter
+        QTest::addColumn<QString>("chosen"); // empty: the dialog stays open
+        QTest::newRow("first row") << QString() << 0 << QStringLiteral("XJ-1");
+        QTest::newRow("second row") << QString() << 1 << QStringLiteral("XJ-2");
+        QTest::newRow("filtered to the second") << QStringLiteral("xj-2") << 0 << QStringLiteral("XJ-2");
+        QTest::newRow("everything filtered away") << QStringLiteral("zz") << -1 << QString();
+    }
+    void enterKey()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, row);
+        QFETCH(QString, chosen);
+        SuiteFixture f;
+        World w(f);
+        QHash<QString, int> keys;
+        for (const char *no : {"XJ-1", "XJ-2"})
+            keys.insert(QString::fromLatin1(no), w.sheet(QString::fromLatin1(no)));
+        auto list = w.open(w.boss);
+        list->show();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        w.search(*list);
+        QTest::keyClicks(list->Edit1, typed);
+        QTest::keyClick(list->Edit1, Qt::Key_Return);
+        QVERIFY(list->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(list->dxDBGrid1));
+        if (row >= 0)
+            list->dxDBGrid1->setCurrentIndex(list->dxDBGrid1->model()->index(row, 0));
+
+        QTest::keyClick(list->dxDBGrid1, Qt::Key_Return);
+        QCOMPARE(list->isVisible(), chosen.isEmpty());
+        QCOMPARE(list->result(), chosen.isEmpty() ? 0 : 1);
+        if (!chosen.isEmpty())
+            QCOMPARE(list->currentPellor(), keys.value(chosen));
+        QCOMPARE(w.dialogs.shown().size(), 0);
+    }
+
     // ListPellor: OK writes the chosen key; Cancel (button or Escape) returns
     // false and leaves the caller's variable as it was.
     void listPellorExport_data()
