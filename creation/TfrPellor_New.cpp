@@ -663,6 +663,20 @@ void TfrPellor_New::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Enter in a quick-filter box ends the typing and moves on to its list;
+    // it never presses Next, which on these pages creates sheets.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QWidget *focused = QApplication::focusWidget();
+        QWidget *list = focused == edPellorNo ? static_cast<QWidget *>(dgQuote)
+                      : focused == edQuoteNo  ? static_cast<QWidget *>(dxDBGrid1)
+                                              : nullptr;
+        if (list) {
+            list->setFocus(Qt::TabFocusReason);
+            event->accept();
+            return;
+        }
+    }
     QDialog::keyPressEvent(event);
 }
 

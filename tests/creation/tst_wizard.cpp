@@ -172,6 +172,8 @@ private slots:
     void byQuotationOpensChosenSheet_data();
     void byQuotationOpensChosenSheet();
     void byQuotationRefusalShown();
+    void enterInQuickFilterCreatesNothing_data();
+    void enterInQuickFilterCreatesNothing();
     void keySetIsOnlyKeys_data();
     void keySetIsOnlyKeys();
     void helpOpensFromHostFolder();
@@ -683,6 +685,51 @@ void tst_wizard::byQuotationRefusalShown()
     QCOMPARE(s.dialogs.last().style, ui::Style::Ok | ui::Style::IconInformation);
     QCOMPARE(w.currentPage(), w.pgQuoteList);
     QCOMPARE(w.resultKey(), 0);
+}
+
+void tst_wizard::enterInQuickFilterCreatesNothing_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::newRow("copy: inquiry list") << int(TfrPellor_New::Copy);
+    QTest::newRow("by quotation: quotation list") << int(TfrPellor_New::ByQuotation);
+}
+
+// Enter while typing a quick filter only moves on to the list; Enter on the
+// list is Next, which creates.
+void tst_wizard::enterInQuickFilterCreatesNothing()
+{
+    QFETCH(int, method);
+    Station s;
+    s.f.addSheet(QStringLiteral("SRC-1"), s.user);
+    quotation(s, {s.f.addSupplier(QStringLiteral("甲厂"))});
+    s.libs.answer(QStringLiteral("GetPellorWhereScript"), true, {QString()});
+    TfrPellor_New w;
+    w.startUp(s.user);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    chooseMethod(w, TfrPellor_New::Method(method));
+    if (method == TfrPellor_New::Copy) {
+        w.edNewQuoteNo->setText(QStringLiteral("CP-1"));
+        w.btnNextClick();
+    }
+    const bool copy = method == TfrPellor_New::Copy;
+    QWidget *page = w.currentPage();
+    QLineEdit *filter = copy ? w.edPellorNo : w.edQuoteNo;
+    QWidget *grid = copy ? static_cast<QWidget *>(w.dgQuote) : static_cast<QWidget *>(w.dxDBGrid1);
+    QVERIFY(copy ? w.btnClearClick() : w.SpeedButton2Click());
+    const int before = s.sheets();
+
+    filter->setFocus();
+    QTest::keyClicks(filter, copy ? QStringLiteral("src") : QStringLiteral("bj"));
+    QTest::keyClick(filter, Qt::Key_Return);
+    QCOMPARE(w.currentPage(), page);
+    QCOMPARE(s.sheets(), before);
+    QCOMPARE(QApplication::focusWidget(), grid);
+
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(w.currentPage(), w.pgResults);
+    QVERIFY(s.sheets() > before);
+    QVERIFY(s.dialogs.shown().isEmpty());
 }
 
 void tst_wizard::keySetIsOnlyKeys_data()
