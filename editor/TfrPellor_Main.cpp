@@ -766,12 +766,6 @@ void TfrPellor_Main::wireDataSets()
             f->setDisplayLabel(QStringLiteral("文件名称"));
             f->setReadOnly(true);   // chosen in the file dialog, never typed
         }
-        m_deletedFileIds.clear();
-    };
-    // Rows removed since the load, so that a rolled-back save can remove them again.
-    Query3->beforeDelete = [this](DataSet &ds) {
-        if (ds.recNo() >= 0 && ds.recordStatus(ds.recNo()) != DataSet::RecordStatus::Inserted)
-            m_deletedFileIds << ds.value(QStringLiteral("FileID"));
     };
 }
 
@@ -1060,20 +1054,16 @@ void TfrPellor_Main::Query1BeforePost(DataSet &ds)
 
 bool TfrPellor_Main::writeBatches(QString &errorText)
 {
-    // The files go before the lines: the lines are the last write of the save,
-    // so a failure anywhere leaves at most the header and the files to be made
-    // pending again (the lines batch marks nothing written when it fails).
-    m_filesWritten = false;
+    // The files, then the lines, in the header's transaction. A batch written in
+    // it counts only once it commits: the rollback below makes the files and lines
+    // pending again by itself, and restorePending puts the header back in edit.
     errorText.clear();
     try {
-        if (Query3->isActive()) {
+        if (Query3->isActive())
             Query3->updateBatch();
-            m_filesWritten = true;
-        }
         goodsLines->applyUpdates();
         if (ADOConnection1->inTransaction())
             ADOConnection1->commitTrans();
-        m_deletedFileIds.clear();
         return true;
     } catch (const db::DbError &e) {
         errorText = e.message();
@@ -1137,18 +1127,6 @@ void TfrPellor_Main::snapshotPending()
         if (!sameValue(f->value(), f->oldValue()))
             m_headerChanges << HeaderChange{f->name(), f->value()};
     }
-    m_fileRows.clear();
-    if (Query3->isActive()) {
-        const db::Field *id = Query3->findField(QStringLiteral("FileID"));
-        const db::Field *name = Query3->findField(QStringLiteral("FileName"));
-        for (int r = 0; id && name && r < Query3->recordCount(); ++r) {
-            const auto status = Query3->recordStatus(r);
-            if (status == DataSet::RecordStatus::Inserted || status == DataSet::RecordStatus::Modified)
-                m_fileRows << FileRow{Query3->valueAt(r, id->index()), Query3->valueAt(r, name->index()),
-                                      status == DataSet::RecordStatus::Inserted};
-        }
-    }
-    m_snapshotDeletedFileIds = m_deletedFileIds;
 }
 
 void TfrPellor_Main::restorePending()
@@ -1165,29 +1143,6 @@ void TfrPellor_Main::restorePending()
     Query1->edit();
     for (const HeaderChange &c : qAsConst(m_headerChanges))
         Query1->setValue(c.field, c.value);
-
-    // The files, when their batch had been written before the rollback.
-    if (m_filesWritten && Query3->isActive()) {
-        const QList<FileRow> rows = m_fileRows;
-        const QList<QVariant> deleted = m_snapshotDeletedFileIds;
-        Query3->close();
-        Query3->open();
-        const QStringList key{QStringLiteral("FileID")};
-        for (const FileRow &r : rows) {
-            if (r.inserted) {
-                Query3->append();
-            } else {
-                if (!Query3->locate(key, {r.fileId}))
-                    continue;
-                Query3->edit();
-            }
-            Query3->setValue(QStringLiteral("FileName"), r.fileName);
-            Query3->post();
-        }
-        for (const QVariant &id : deleted)
-            if (Query3->locate(key, {id}))
-                Query3->remove();
-    }
 }
 
 void TfrPellor_Main::Query1BeforeCancel(DataSet &)
@@ -1200,7 +1155,6 @@ void TfrPellor_Main::Query1BeforeCancel(DataSet &)
             Query3->cancel();
         Query3->cancelBatch();
     }
-    m_deletedFileIds.clear();
 }
 
 void TfrPellor_Main::Query3NewRecord(DataSet &ds)

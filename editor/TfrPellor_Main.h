@@ -296,16 +296,11 @@ private:
     // Runs a command, showing what it throws (a silent abort shows nothing).
     void runCommand(const std::function<void()> &fn);
 
-    // Keeps what the header and files held before a save, so that a rolled-back
-    // save leaves them as pending as before.
+    // Keeps the header's changes before a save, so that a rolled-back save leaves
+    // them pending as before (the files and lines datasets see to their own).
     struct HeaderChange {
         QString field;
         QVariant value;
-    };
-    struct FileRow {
-        QVariant fileId;
-        QVariant fileName;
-        bool inserted = false;
     };
     void snapshotPending();
     void restorePending();
@@ -318,16 +313,12 @@ private:
     bool m_closing = false;
     bool m_restoring = false;      // the header is re-read after a rollback: lines and files stay
     bool m_batchFailed = false;    // the last save failed on the files or lines
-    bool m_filesWritten = false;   // ... after the files had been written
     QString m_batchError;
     QHash<int, QString> m_userNames;
     QHash<int, QString> m_supplierNames;
     QSet<QAction *> m_unwired;
     QHash<QAction *, QAction *> m_menuItems;
     QList<HeaderChange> m_headerChanges;
-    QList<FileRow> m_fileRows;
-    QList<QVariant> m_deletedFileIds;      // rows of Query3 removed since the load
-    QList<QVariant> m_snapshotDeletedFileIds;
 };
 
 } // namespace pellor

@@ -609,6 +609,7 @@ void Connection::commitTrans()
     if (!q.exec(QStringLiteral("COMMIT")))
         fail(QStringLiteral("cannot commit the transaction"), q.lastError());
     m_inTransaction = false;
+    emit transactionEnded(true);
 }
 
 void Connection::rollbackTrans()
@@ -622,6 +623,7 @@ void Connection::rollbackTrans()
     // A rollback runs on error paths: its own failure is listed, not thrown over the first.
     if (!q.exec(QStringLiteral("ROLLBACK")))
         recordError(QStringLiteral("cannot roll the transaction back"), q.lastError());
+    emit transactionEnded(false);
 }
 
 } // namespace pellor::db

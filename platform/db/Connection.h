@@ -132,6 +132,11 @@ public:
     // integers for dates, floats and bits; the declared type says what they are).
     static QMetaType typeOfDeclared(const QString &declaredType, Provider p);
 
+signals:
+    // A transaction begun with beginTrans ended: committed, or rolled back (also
+    // when the connection closes with it open).
+    void transactionEnded(bool committed);
+
 private:
     friend class StatementLease;
     struct Private;

@@ -130,7 +130,45 @@ struct DataSet::Impl {
 
     bool pendingReset = false, pendingData = false, pendingCurrent = false, pendingState = false;
 
+    // A batch written inside a transaction of the caller's: the records are marked
+    // written, but until the transaction ends the marks can be taken back. What
+    // each record was before the batch (the first batch of the transaction counts),
+    // and the deleted records themselves.
+    struct Unconfirmed {
+        Rec *rec = nullptr;
+        RecordStatus status = RecordStatus::Unchanged;
+        std::unique_ptr<QVector<QVariant>> orig;
+        bool hadIdentity = false;
+        QVariant identity;          // the identity field's value before the batch
+    };
+    std::vector<Unconfirmed> unconfirmed;
+    QHash<const Rec *, size_t> unconfirmedIndex;
+    std::vector<RecPtr> unconfirmedDeleted;
+    QMetaObject::Connection transactionWatch;
+
     explicit Impl(DataSet *owner) : q(owner) {}
+
+    Unconfirmed &remember(Rec *r)
+    {
+        auto it = unconfirmedIndex.constFind(r);
+        if (it != unconfirmedIndex.constEnd())
+            return unconfirmed[it.value()];
+        Unconfirmed u;
+        u.rec = r;
+        u.status = r->status;
+        u.orig = std::move(r->orig);   // the record is marked written right after
+        unconfirmedIndex.insert(r, unconfirmed.size());
+        unconfirmed.push_back(std::move(u));
+        return unconfirmed.back();
+    }
+    void forgetUnconfirmed()
+    {
+        QObject::disconnect(transactionWatch);
+        unconfirmed.clear();
+        unconfirmedIndex.clear();
+        unconfirmedDeleted.clear();
+    }
+    void transactionEnded(bool committed);
 
     RecPtr newRec() { return RecPtr(pool.take(), RecDeleter{&pool}); }
     const detail::PositionalSql &positional()
@@ -145,6 +183,7 @@ struct DataSet::Impl {
     void takeFields(const QSqlRecord &rec, const QVarLengthArray<QMetaType, 64> &types);
     void dropAllRecords()
     {
+        forgetUnconfirmed();
         view.clear();
         recs.clear();
         pool.releaseIfUnused(recs.size());
@@ -1241,6 +1280,47 @@ bool DataSet::hasPendingUpdates() const
     return false;
 }
 
+// The caller's transaction ended. Committed: the batch stands. Rolled back: the
+// database holds the rows as before the batch, so the records are pending again
+// exactly as they were, and the next updateBatch writes them once more.
+void DataSet::Impl::transactionEnded(bool committed)
+{
+    if (committed) {
+        forgetUnconfirmed();
+        return;
+    }
+    const int idField = identityField();
+    std::vector<Rec *> dropped;
+    for (Unconfirmed &u : unconfirmed) {
+        Rec *r = u.rec;
+        if (u.hadIdentity && idField >= 0)
+            r->v[idField] = u.identity;
+        if (r->status == RecordStatus::Deleted) {
+            // Deleted since the batch: a row the rollback took away needs no delete.
+            if (u.status == RecordStatus::Inserted)
+                dropped.push_back(r);
+            else
+                r->orig = std::move(u.orig);
+            continue;
+        }
+        r->status = u.status;
+        r->orig = std::move(u.orig);
+    }
+    for (RecPtr &r : unconfirmedDeleted)
+        recs.push_back(std::move(r));
+    unconfirmedDeleted.clear();
+    for (Rec *r : dropped) {
+        auto it = std::find_if(recs.begin(), recs.end(), [r](const RecPtr &p) { return p.get() == r; });
+        if (it != recs.end())
+            recs.erase(it);
+    }
+    forgetUnconfirmed();
+    if (disabled())
+        pendingData = true;
+    else
+        emit q->allRowsChanged();
+}
+
 void DataSet::updateBatch()
 {
     d->checkActive("updateBatch");
@@ -1274,24 +1354,45 @@ void DataSet::updateBatch()
             conn.rollbackTrans();
         throw;
     }
-    // Everything is written: the records are as read again.
+    // Everything is written: the records are as read again. Inside the caller's
+    // transaction that holds only if it commits: until then what the records were
+    // is kept, and a rollback makes them pending again (see transactionEnded).
+    const bool keep = !own;
+    if (keep && !d->transactionWatch)
+        d->transactionWatch = connect(&conn, &Connection::transactionEnded, this,
+                                      [this](bool committed) { d->transactionEnded(committed); });
     const int idField = d->identityField();
-    for (auto &[rec, id] : identities)
-        if (idField >= 0)
-            rec->v[idField] = id;
-    bool removed = false;
+    for (auto &[rec, id] : identities) {
+        if (idField < 0)
+            continue;
+        if (keep) {
+            Impl::Unconfirmed &u = d->remember(rec);
+            if (!u.hadIdentity) {
+                u.hadIdentity = true;
+                u.identity = rec->v[idField];
+            }
+        }
+        rec->v[idField] = id;
+    }
     for (auto it = d->recs.begin(); it != d->recs.end();) {
         Rec *r = it->get();
+        if (r->status == RecordStatus::Unchanged) {
+            ++it;
+            continue;
+        }
+        if (keep)
+            d->remember(r);
         if (r->status == RecordStatus::Deleted) {
+            // Out of the view already; kept aside while the transaction may still fail.
+            if (keep)
+                d->unconfirmedDeleted.push_back(std::move(*it));
             it = d->recs.erase(it);
-            removed = true;
             continue;
         }
         r->status = RecordStatus::Unchanged;
         r->orig.reset();
         ++it;
     }
-    Q_UNUSED(removed);   // deleted records were already out of the view
     if (!identities.empty()) {
         if (d->disabled())
             d->pendingData = true;

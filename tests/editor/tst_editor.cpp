@@ -149,7 +149,7 @@ private slots:
     void requiredFieldsRefuseSave();
     void headerWriteFailureShowsErrorsAndRollsBack_data() { SuiteFixture::addBackendColumn(); }
     void headerWriteFailureShowsErrorsAndRollsBack();
-    void batchFailureKeepsEverythingPending_data() { SuiteFixture::addBackendColumn(); }
+    void batchFailureKeepsEverythingPending_data();
     void batchFailureKeepsEverythingPending();
     void typedCellGoesWithTheSave_data();
     void typedCellGoesWithTheSave();
@@ -383,8 +383,48 @@ void tst_editor::headerWriteFailureShowsErrorsAndRollsBack()
     QCOMPARE(w.firstLineInDb(p), QStringLiteral("改过的品名"));
 }
 
+// Where the save fails: on the lines batch (a line the database refuses), or on
+// the COMMIT after every batch was written (a deferred check of the server).
+void tst_editor::batchFailureKeepsEverythingPending_data()
+{
+    QTest::addColumn<pellor::test::Backend>("backend");
+    QTest::addColumn<bool>("atCommit");
+    for (auto b : {pellor::test::Backend::SQLite, pellor::test::Backend::PostgreSQL}) {
+        const QByteArray name = pellor::test::TestDatabase::backendName(b).toLatin1();
+        QTest::newRow(name + " lines batch") << b << false;
+        QTest::newRow(name + " commit") << b << true;
+    }
+}
+
+// A check that fails only at COMMIT: every change of a goods line leaves an
+// orphan row behind that a deferred foreign key refuses when the save commits.
+static void failCommitsAfterLineChanges(pellor::db::Connection &c, bool on)
+{
+    const bool pg = c.provider() == pellor::db::Provider::PostgreSQL;
+    if (!on) {
+        c.execute(pg ? QStringLiteral("DROP TRIGGER GateOnLines ON PellorGoods")
+                     : QStringLiteral("DROP TRIGGER GateOnLines"));
+        return;
+    }
+    if (!pg)
+        c.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    c.execute(QStringLiteral("CREATE TABLE GateParent (Id INTEGER PRIMARY KEY)"));
+    c.execute(QStringLiteral("CREATE TABLE GateChild (ParentId INTEGER REFERENCES GateParent (Id)"
+                             " DEFERRABLE INITIALLY DEFERRED)"));
+    if (pg) {
+        c.execute(QStringLiteral("CREATE FUNCTION GateOrphan() RETURNS trigger LANGUAGE plpgsql AS"
+                                 " $$ BEGIN INSERT INTO GateChild VALUES (-1); RETURN NULL; END $$"));
+        c.execute(QStringLiteral("CREATE TRIGGER GateOnLines AFTER UPDATE ON PellorGoods"
+                                 " FOR EACH ROW EXECUTE FUNCTION GateOrphan()"));
+    } else {
+        c.execute(QStringLiteral("CREATE TRIGGER GateOnLines AFTER UPDATE ON PellorGoods"
+                                 " BEGIN INSERT INTO GateChild VALUES (-1); END"));
+    }
+}
+
 void tst_editor::batchFailureKeepsEverythingPending()
 {
+    QFETCH(bool, atCommit);
     PELLOR_SUITE_FIXTURE(f);
     World w(f);
     const int p = w.sheet(QStringLiteral("XJ-1"), 2);
@@ -406,12 +446,16 @@ void tst_editor::batchFailureKeepsEverythingPending()
     e.Query3->setValue(QStringLiteral("FileName"), QStringLiteral("/tmp/新增.xls"));
     e.Query3->post();
 
-    // A line that the database refuses (its sheet key is required): the lines
-    // batch, the last write of the save, fails.
-    w.lines().last();
-    w.lines().edit();
-    w.lines().setValue(QStringLiteral("Pellor"), QVariant());
-    w.lines().post();
+    if (atCommit) {
+        failCommitsAfterLineChanges(*e.ADOConnection1, true);
+    } else {
+        // A line that the database refuses (its sheet key is required): the lines
+        // batch, the last write of the save, fails.
+        w.lines().last();
+        w.lines().edit();
+        w.lines().setValue(QStringLiteral("Pellor"), QVariant());
+        w.lines().post();
+    }
 
     w.dialogs.answer(ui::IdOk);
     QVERIFY(!e.actSaveExecute());
@@ -441,10 +485,14 @@ void tst_editor::batchFailureKeepsEverythingPending()
     QCOMPARE(e.Query3->recordCount(), 2);
 
     // Put right, saving again retries the whole save, once.
-    w.lines().last();
-    w.lines().edit();
-    w.lines().setValue(QStringLiteral("Pellor"), p);
-    w.lines().post();
+    if (atCommit) {
+        failCommitsAfterLineChanges(*e.ADOConnection1, false);
+    } else {
+        w.lines().last();
+        w.lines().edit();
+        w.lines().setValue(QStringLiteral("Pellor"), p);
+        w.lines().post();
+    }
     QVERIFY(e.actSaveExecute());
     QCOMPARE(w.dialogs.shown().size(), 1);
     QCOMPARE(w.db(QStringLiteral("Summary"), p).toString(), QStringLiteral("新的摘要"));

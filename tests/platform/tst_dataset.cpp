@@ -92,6 +92,8 @@ private slots:
     void batchWriteAndCancel();
     void failedBatchIsRewrittenWhole_data() { TestDatabase::addBackendColumn(); }
     void failedBatchIsRewrittenWhole();
+    void batchInCallersTransaction_data();
+    void batchInCallersTransaction();
     void conflictWithSecondConnection_data();
     void conflictWithSecondConnection();
     void unchangedColumnsDoNotConflict_data() { TestDatabase::addBackendColumn(); }
@@ -297,6 +299,7 @@ void TstDataSet::paramsAndReopen()
 void TstDataSet::keptStatementServesEveryOpening()
 {
     QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
     Fixture fx(backend);
     const QString sql = QStringLiteral("SELECT Code, Qty FROM Item WHERE Qty >= :MinQty ORDER BY Code");
     DataSet a(fx.conn.get()), b(fx.conn.get());
@@ -484,6 +487,78 @@ void TstDataSet::failedBatchIsRewrittenWhole()
     ds->updateBatch();
     QCOMPARE(fx.count(), 5);
     QCOMPARE(fx.count(QStringLiteral("Code IN ('OK1', 'OK2')")), 2);
+}
+
+// A batch written inside the caller's transaction counts as written only when that
+// transaction commits: rolled back (a failed COMMIT, a later write of the same save
+// failing), the inserts, changes and deletes are pending again as before and the
+// next updateBatch writes them all.
+void TstDataSet::batchInCallersTransaction_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<bool>("commits");
+    for (Backend b : {Backend::SQLite, Backend::PostgreSQL}) {
+        const QByteArray name = TestDatabase::backendName(b).toLatin1();
+        QTest::newRow(name + " rolled back") << b << false;
+        QTest::newRow(name + " committed") << b << true;
+    }
+}
+
+void TstDataSet::batchInCallersTransaction()
+{
+    QFETCH(Backend, backend);
+    QFETCH(bool, commits);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = fx.items(LockType::BatchOptimistic);
+    ds->append();
+    ds->setValue(QStringLiteral("Code"), QStringLiteral("N1"));
+    ds->post();
+    QVERIFY(ds->locate({QStringLiteral("Code")}, {QStringLiteral("A1")}));
+    ds->edit();
+    ds->setValue(QStringLiteral("Name"), QStringLiteral("changed"));
+    ds->post();
+    QVERIFY(ds->locate({QStringLiteral("Code")}, {QStringLiteral("B2")}));
+    ds->remove();
+
+    fx.conn->beginTrans();
+    ds->updateBatch();
+    QVERIFY(!ds->hasPendingUpdates());
+    QVERIFY(ds->locate({QStringLiteral("Code")}, {QStringLiteral("N1")}));
+    QVERIFY(!ds->fieldByName(QStringLiteral("Id"))->isNull());
+    if (commits) {
+        fx.conn->commitTrans();
+        QVERIFY(!ds->hasPendingUpdates());
+        QCOMPARE(fx.count(), 3);
+        QCOMPARE(fx.count(QStringLiteral("Name = 'changed'")), 1);
+        return;
+    }
+    fx.conn->rollbackTrans();
+    QCOMPARE(fx.count(), 3);
+    QCOMPARE(fx.count(QStringLiteral("Code = 'N1' OR Name = 'changed'")), 0);
+    // Pending again as before the batch, the new record without its key.
+    QVERIFY(ds->hasPendingUpdates());
+    QCOMPARE(ds->recordCount(), 3);
+    QVERIFY(ds->locate({QStringLiteral("Code")}, {QStringLiteral("N1")}));
+    QVERIFY(ds->fieldByName(QStringLiteral("Id"))->isNull());
+    QCOMPARE(ds->recordStatus(ds->recNo()), DataSet::RecordStatus::Inserted);
+    QVERIFY(ds->locate({QStringLiteral("Code")}, {QStringLiteral("A1")}));
+    QCOMPARE(ds->recordStatus(ds->recNo()), DataSet::RecordStatus::Modified);
+    QCOMPARE(ds->fieldByName(QStringLiteral("Name"))->oldValue().toString(), QStringLiteral("first"));
+
+    // Saved again, in a transaction that commits: everything is written once.
+    fx.conn->beginTrans();
+    ds->updateBatch();
+    fx.conn->commitTrans();
+    QVERIFY(!ds->hasPendingUpdates());
+    QCOMPARE(fx.count(), 3);
+    QCOMPARE(fx.count(QStringLiteral("Code = 'N1'")), 1);
+    QCOMPARE(fx.count(QStringLiteral("Code = 'B2'")), 0);
+    QCOMPARE(fx.count(QStringLiteral("Name = 'changed'")), 1);
+    // A rollback of a later transaction takes nothing back any more.
+    fx.conn->beginTrans();
+    fx.conn->rollbackTrans();
+    QVERIFY(!ds->hasPendingUpdates());
 }
 
 void TstDataSet::conflictWithSecondConnection_data()
