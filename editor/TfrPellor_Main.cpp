@@ -1463,7 +1463,15 @@ void TfrPellor_Main::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (!FormCloseQuery()) {
+    bool mayClose = false;
+    try {
+        mayClose = FormCloseQuery();
+    } catch (const std::exception &e) {
+        // A connection lost while the question was answered: the window stays,
+        // with whatever the user had not saved.
+        ui::warning(this, QString::fromUtf8(e.what()));
+    }
+    if (!mayClose) {
         event->ignore();
         return;
     }
