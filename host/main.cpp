@@ -16,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
@@ -184,5 +185,14 @@ int main(int argc, char *argv[])
             QCoreApplication::exit(saved ? 0 : 1);
         });
     }
-    return app.exec();
+    const int rc = app.exec();
+    // Windows of the module still open when the loop ends go before the host does,
+    // so that they let go of what they hold (the shared map's name, connections).
+    QList<QPointer<QWidget>> left;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != &window && !w->parent())
+            left << w;
+    for (const QPointer<QWidget> &w : left)
+        delete w.data();
+    return rc;
 }
