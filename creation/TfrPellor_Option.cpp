@@ -346,37 +346,61 @@ void TfrPellor_Option::setColumnFromPicker(const QString &column, const QString 
     }
 }
 
+void TfrPellor_Option::runPicker(const std::function<void()> &pick)
+{
+    // A picker runs inside a button's click: a library that cannot be loaded (or
+    // fails) is told to the user here, never thrown into the event loop.
+    try {
+        pick();
+    } catch (const db::Abort &) {
+    } catch (const frame::EDLLLoadError &e) {
+        ui::warning(this, e.message());
+    } catch (const db::DbError &e) {
+        ui::warning(this, e.message());
+    } catch (const std::exception &e) {
+        ui::warning(this, QString::fromUtf8(e.what()));
+    }
+}
+
 void TfrPellor_Option::edCurrencyButtonClick()
 {
     if (!Editable())
         return;
-    QString currency;
-    double rate = 0;
-    if (frame::hostLibs().PickCurr(m_userId, edCurrency, currency, rate))
-        setColumnFromPicker(QStringLiteral("Currency"), currency);
+    runPicker([this] {
+        QString currency;
+        double rate = 0;
+        if (frame::hostLibs().PickCurr(m_userId, edCurrency, currency, rate))
+            setColumnFromPicker(QStringLiteral("Currency"), currency);
+    });
 }
 
 void TfrPellor_Option::edUnitButtonClick(DbButtonEdit *box, const QString &column, int kind)
 {
-    const db::Field *f = Query1->isActive() ? Query1->findField(column) : nullptr;
-    frame::UnitInfo unit(kind, f && Query1->recNo() >= 0 ? f->asString() : QString());
-    if (frame::hostLibs().PickUnit(m_userId, box, unit.record()))
-        setColumnFromPicker(column, unit.text1());
+    runPicker([&] {
+        const db::Field *f = Query1->isActive() ? Query1->findField(column) : nullptr;
+        frame::UnitInfo unit(kind, f && Query1->recNo() >= 0 ? f->asString() : QString());
+        if (frame::hostLibs().PickUnit(m_userId, box, unit.record()))
+            setColumnFromPicker(column, unit.text1());
+    });
 }
 
 void TfrPellor_Option::edLoadPortButtonClick()
 {
-    QString city, place;
-    if (frame::hostLibs().PickCity(m_userId, city, place))
-        setColumnFromPicker(QStringLiteral("FromPort"), place);
+    runPicker([this] {
+        QString city, place;
+        if (frame::hostLibs().PickCity(m_userId, city, place))
+            setColumnFromPicker(QStringLiteral("FromPort"), place);
+    });
 }
 
 void TfrPellor_Option::edTermsButtonClick()
 {
-    const db::Field *f = Query1->isActive() ? Query1->findField(QStringLiteral("Terms")) : nullptr;
-    QString terms = f && Query1->recNo() >= 0 ? f->asString() : QString();
-    if (frame::hostLibs().PickTerms(m_userId, edTerms, terms))
-        setColumnFromPicker(QStringLiteral("Terms"), terms);
+    runPicker([this] {
+        const db::Field *f = Query1->isActive() ? Query1->findField(QStringLiteral("Terms")) : nullptr;
+        QString terms = f && Query1->recNo() >= 0 ? f->asString() : QString();
+        if (frame::hostLibs().PickTerms(m_userId, edTerms, terms))
+            setColumnFromPicker(QStringLiteral("Terms"), terms);
+    });
 }
 
 void TfrPellor_Option::Query1NewRecord(db::DataSet &ds)

@@ -16,6 +16,8 @@
 
 #include <QColor>
 
+#include <functional>
+
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -150,6 +152,7 @@ private:
     void Query1AfterPost(db::DataSet &ds);
     void Query1NewRecord(db::DataSet &ds);
     void setColumnFromPicker(const QString &column, const QString &value);
+    void runPicker(const std::function<void()> &pick);
 
     Row m_rows[FormatRowCount];
     QColor m_highlightColor;

@@ -106,6 +106,8 @@ private slots:
     void pickersWriteTheirColumn_data();
     void pickersWriteTheirColumn();
     void cancelledPickerChangesNothing();
+    void unloadablePickerIsShown_data();
+    void unloadablePickerIsShown();
     void failingPostShowsErrorBox_data() { SuiteFixture::addBackendColumn(); }
     void failingPostShowsErrorBox();
     void grabForReview();
@@ -397,6 +399,43 @@ void tst_option::cancelledPickerChangesNothing()
     w.SetEditable(false);
     w.edCurrencyButtonClick();                     // not editable: the library is not asked
     QCOMPARE(s.libs.calls(QStringLiteral("PickCurr")).size(), 1);
+}
+
+void tst_option::unloadablePickerIsShown_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<bool>("wholeLibrary");   // else only the function is missing
+    QTest::newRow("currency, no library") << "edCurrency" << "PickCurr" << true;
+    QTest::newRow("unit, no library") << "edWgtUnit" << "PickUnit" << true;
+    QTest::newRow("port, no library") << "edLoadPort" << "PickCity" << true;
+    QTest::newRow("terms, no function") << "edTerms" << "PickTerms" << false;
+}
+
+void tst_option::unloadablePickerIsShown()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, function);
+    QFETCH(bool, wholeLibrary);
+    Station s;
+    TfrPellor_Option w;
+    w.startUp(s.user);
+    if (wholeLibrary)
+        s.libs.missingLibrary(QStringLiteral("Kartoteq"));
+    else
+        s.libs.missingFunction(function);
+    s.dialogs.answer(ui::IdOk);
+    // The click arrives through the event loop: nothing may be thrown out of it.
+    try {
+        w.findChild<frame::DbButtonEdit *>(box)->button(0)->click();
+    } catch (...) {
+        QFAIL("the library's failure escaped the button's handler");
+    }
+    QCOMPARE(s.dialogs.shown().size(), 1);
+    QCOMPARE(s.dialogs.last().caption, QStringLiteral("错误"));
+    QCOMPARE(s.dialogs.last().style, ui::Style::Ok | ui::Style::IconWarning);
+    QVERIFY2(s.dialogs.last().text.contains(QStringLiteral("Kartoteq")), qPrintable(s.dialogs.last().text));
+    QCOMPARE(w.Query1->state(), db::DataSetState::Browse);   // nothing was picked
 }
 
 void tst_option::failingPostShowsErrorBox()
