@@ -1681,13 +1681,13 @@ void DataSet::Impl::addWhere(const QVector<QVariant> &orig, const QVector<int> &
             break;
         }
         case 2:
-            if (sqlite) {   // texts of one time may be spelled differently
-                if (parts)
-                    *parts << QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', %1) = strftime('%Y-%m-%d %H:%M:%f', ?)").arg(col);
-                binds << detail::bindable(v);
-                return;
-            }
-            break;
+            // Times are read to the millisecond (the server may hold microseconds, and
+            // texts of one time may be spelled differently): equal within that.
+            if (parts)
+                *parts << (sqlite ? QStringLiteral("abs(julianday(%1) - julianday(?)) * 86400000.0 < 1.0").arg(col)
+                                  : QStringLiteral("abs(extract(epoch FROM (%1 - CAST(? AS timestamp)))) < 0.001").arg(col));
+            binds << detail::bindable(v);
+            return;
         case 3:
             shape += 'b';
             return;   // pictures are not compared

@@ -227,6 +227,7 @@ QDateTime parseDateTime(QStringView s)
         return QDateTime();
     const int h = digits(s, 11, 2, &ok), mi = digits(s, 14, 2, &ok);
     int sec = 0, ms = 0;
+    bool roundUp = false;
     int pos = 16;
     if (pos < s.size() && s.at(pos) == QLatin1Char(':')) {
         sec = digits(s, pos + 1, 2, &ok);
@@ -235,8 +236,12 @@ QDateTime parseDateTime(QStringView s)
             ++pos;
             int scale = 100;
             while (pos < s.size() && s.at(pos).isDigit()) {
-                ms += (s.at(pos).unicode() - u'0') * scale;
-                scale /= 10;
+                const int digit = s.at(pos).unicode() - u'0';
+                if (scale > 0)
+                    ms += digit * scale;
+                else if (scale == 0)
+                    roundUp = digit >= 5;   // to the nearest millisecond, as SQLite and the server driver do
+                scale = scale > 0 ? scale / 10 : -1;
                 ++pos;
             }
         }
@@ -247,7 +252,7 @@ QDateTime parseDateTime(QStringView s)
     const QTime time(h, mi, sec, ms);
     if (!time.isValid())
         return QDateTime();
-    return QDateTime(date, time);
+    return roundUp ? QDateTime(date, time).addMSecs(1) : QDateTime(date, time);
 }
 
 bool isPlainIdentifier(const QString &name)

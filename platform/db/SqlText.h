@@ -24,6 +24,7 @@ QStringList tablesOf(const QString &sql);
 QVariant bindable(const QVariant &v);
 
 // Fast reading of "yyyy-MM-dd[ T]hh:mm[:ss[.zzz]]" (or a date alone); invalid on failure.
+// Finer fractions of a second round to the nearest millisecond.
 QDateTime parseDateTime(QStringView text);
 
 // Plain identifier (letters, digits, '_', not starting with a digit).

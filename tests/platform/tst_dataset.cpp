@@ -98,6 +98,8 @@ private slots:
     void conflictWithSecondConnection();
     void unchangedColumnsDoNotConflict_data() { TestDatabase::addBackendColumn(); }
     void unchangedColumnsDoNotConflict();
+    void timesCompareAsTheyAreRead_data();
+    void timesCompareAsTheyAreRead();
     void bookmarksAndLocate();
 };
 
@@ -640,6 +642,61 @@ void TstDataSet::unchangedColumnsDoNotConflict()
     ds->setValue(QStringLiteral("Made"), QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
     ds->post();
     QCOMPARE(fx.count(QStringLiteral("Name = 'was null' AND Qty = 5")), 1);
+}
+
+// A time another program stored finer than the client reads it (the server keeps
+// microseconds, a text may have more digits) is still the time that was read: changing
+// it is no conflict, and the row can be saved. A time someone else changed is.
+void TstDataSet::timesCompareAsTheyAreRead_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("stored");   // written by another program before the read
+    QTest::addColumn<QString>("theirs");   // written by another user after the read, or none
+    QTest::addColumn<bool>("batch");
+    for (Backend b : {Backend::SQLite, Backend::PostgreSQL}) {
+        const char *n = b == Backend::SQLite ? "sqlite" : "postgresql";
+        QTest::addRow("%s microseconds", n) << b << "2024-03-01 09:30:00.123456" << QString() << false;
+        QTest::addRow("%s microseconds, batch", n) << b << "2024-03-01 09:30:00.123756" << QString() << true;
+        QTest::addRow("%s read as the next second", n) << b << "2024-03-01 09:30:59.9996" << QString() << false;
+        QTest::addRow("%s spelled with T", n) << b << "2024-03-01T09:30:00.5" << QString() << false;
+        QTest::addRow("%s changed by a second", n) << b << "2024-03-01 09:30:00.123456"
+                                                   << "2024-03-01 09:30:01.123456" << false;
+        QTest::addRow("%s changed by 5 ms, batch", n) << b << "2024-03-01 09:30:00.120"
+                                                      << "2024-03-01 09:30:00.125" << true;
+    }
+}
+
+void TstDataSet::timesCompareAsTheyAreRead()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, stored);
+    QFETCH(QString, theirs);
+    QFETCH(bool, batch);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    const QString setMade = QStringLiteral("UPDATE Item SET Made = :m WHERE Code = 'A1'");
+    QCOMPARE(fx.conn->execute(setMade, {{QStringLiteral("m"), stored}}), 1);
+    auto ds = fx.items(batch ? LockType::BatchOptimistic : LockType::Optimistic);
+    QCOMPARE(ds->value(QStringLiteral("Code")).toString(), QStringLiteral("A1"));
+    if (!theirs.isEmpty()) {
+        auto other = fx.tdb.connect();
+        QCOMPARE(other->execute(setMade, {{QStringLiteral("m"), theirs}}), 1);
+    }
+    const QDateTime mine(QDate(2030, 5, 6), QTime(7, 8, 9));
+    ds->edit();
+    ds->setValue(QStringLiteral("Made"), mine);
+    bool conflict = false;
+    try {
+        ds->post();
+        if (batch)
+            ds->updateBatch();
+    } catch (const ConflictError &) {
+        conflict = true;
+    }
+    QCOMPARE(conflict, !theirs.isEmpty());
+    const int saved = fx.conn->scalar(QStringLiteral("SELECT COUNT(*) FROM Item WHERE Made = :m"),
+                                      {{QStringLiteral("m"), mine}}).toInt();
+    QCOMPARE(saved, conflict ? 0 : 1);
 }
 
 void TstDataSet::bookmarksAndLocate()
