@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <vector>
 
 namespace pellor::db::detail {
 
@@ -140,34 +141,62 @@ bool applyOp(Op op, int c)
     return false;
 }
 
+// Operands of a run of "and" (or of "or") side by side, so that a long run is no
+// deeper to walk than a short one.
 struct AndNode : FilterNode {
-    std::shared_ptr<FilterNode> a, b;
-    bool eval(const QVector<QVariant> &row) const override { return a->eval(row) && b->eval(row); }
+    std::vector<std::shared_ptr<FilterNode>> parts;
+    int test(const QVector<QVariant> &row) const override
+    {
+        int out = 1;
+        for (const auto &p : parts) {
+            const int t = p->test(row);
+            if (t == 0)
+                return 0;
+            if (t < 0)
+                out = -1;
+        }
+        return out;
+    }
 };
 struct OrNode : FilterNode {
-    std::shared_ptr<FilterNode> a, b;
-    bool eval(const QVector<QVariant> &row) const override { return a->eval(row) || b->eval(row); }
+    std::vector<std::shared_ptr<FilterNode>> parts;
+    int test(const QVector<QVariant> &row) const override
+    {
+        int out = 0;
+        for (const auto &p : parts) {
+            const int t = p->test(row);
+            if (t == 1)
+                return 1;
+            if (t < 0)
+                out = -1;
+        }
+        return out;
+    }
 };
 struct NotNode : FilterNode {
     std::shared_ptr<FilterNode> a;
-    bool eval(const QVector<QVariant> &row) const override { return !a->eval(row); }
+    int test(const QVector<QVariant> &row) const override
+    {
+        const int t = a->test(row);
+        return t < 0 ? -1 : 1 - t;
+    }
 };
 
 struct NullNode : FilterNode {
     int field = 0;
     bool wantNull = true;
-    bool eval(const QVector<QVariant> &row) const override { return isNullValue(row.at(field)) == wantNull; }
+    int test(const QVector<QVariant> &row) const override { return isNullValue(row.at(field)) == wantNull ? 1 : 0; }
 };
 
 struct NumberCompare : FilterNode {
     int field = 0;
     Op op = Op::Eq;
     double value = 0;
-    bool eval(const QVector<QVariant> &row) const override
+    int test(const QVector<QVariant> &row) const override
     {
         const QVariant &v = row.at(field);
         if (isNullValue(v))
-            return false;
+            return -1;
         double x;
         if (!toNumber(v, &x))
             return op == Op::Ne;
@@ -179,11 +208,11 @@ struct TimeCompare : FilterNode {
     int field = 0;
     Op op = Op::Eq;
     QDateTime value;
-    bool eval(const QVector<QVariant> &row) const override
+    int test(const QVector<QVariant> &row) const override
     {
         const QVariant &v = row.at(field);
         if (isNullValue(v))
-            return false;
+            return -1;
         const QDateTime x = toTime(v);
         if (!x.isValid())
             return op == Op::Ne;
@@ -195,11 +224,11 @@ struct TextCompare : FilterNode {
     int field = 0;
     Op op = Op::Eq;
     QString value;
-    bool eval(const QVector<QVariant> &row) const override
+    int test(const QVector<QVariant> &row) const override
     {
         const QVariant &v = row.at(field);
         if (isNullValue(v))
-            return false;
+            return -1;
         const QString *s = stringOf(v);
         const int c = s ? QString::compare(*s, value, Qt::CaseInsensitive)
                         : QString::compare(v.toString(), value, Qt::CaseInsensitive);
@@ -268,16 +297,16 @@ struct LikeNode : FilterNode {
         }
         return false;
     }
-    bool eval(const QVector<QVariant> &row) const override
+    int test(const QVector<QVariant> &row) const override
     {
         const QVariant &v = row.at(field);
         if (const QString *s = stringOf(v)) {
             if (s->isEmpty() && isNullValue(v))   // a null text holds an empty string
-                return false;
+                return -1;
             return match(*s) != negate;
         }
         if (isNullValue(v))
-            return false;
+            return -1;
         return match(v.toString()) != negate;
     }
 };
@@ -474,32 +503,46 @@ private:
 
     std::shared_ptr<FilterNode> parseOr()
     {
-        auto left = parseAnd();
+        auto first = parseAnd();
+        if (cur().kind != Tok::Or)
+            return first;
+        auto n = std::make_shared<OrNode>();
+        n->parts.push_back(first);
         while (cur().kind == Tok::Or) {
             take();
-            auto n = std::make_shared<OrNode>();
-            n->a = left;
-            n->b = parseAnd();
-            left = n;
+            n->parts.push_back(parseAnd());
         }
-        return left;
+        return n;
     }
 
     std::shared_ptr<FilterNode> parseAnd()
     {
-        auto left = parseUnary();
+        auto first = parseUnary();
+        if (cur().kind != Tok::And)
+            return first;
+        auto n = std::make_shared<AndNode>();
+        n->parts.push_back(first);
         while (cur().kind == Tok::And) {
             take();
-            auto n = std::make_shared<AndNode>();
-            n->a = left;
-            n->b = parseUnary();
-            left = n;
+            n->parts.push_back(parseUnary());
         }
-        return left;
+        return n;
     }
+
+    // Parentheses and "not" nest; a text nested deeper than any real condition is
+    // refused before it can exhaust the stack.
+    struct DepthGuard {
+        int &depth;
+        explicit DepthGuard(int &d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+    };
+    static constexpr int kMaxDepth = 100;
 
     std::shared_ptr<FilterNode> parseUnary()
     {
+        DepthGuard guard(m_depth);
+        if (m_depth > kMaxDepth)
+            fail(QStringLiteral("parentheses and \"not\" are nested more than %1 deep").arg(kMaxDepth));
         if (cur().kind == Tok::Not) {
             take();
             auto n = std::make_shared<NotNode>();
@@ -640,6 +683,7 @@ private:
     const FieldResolver &m_resolve;
     QVector<Token> m_tokens;
     int m_i = 0;
+    int m_depth = 0;
 };
 
 } // namespace

@@ -11,7 +11,10 @@ namespace pellor::db::detail {
 
 struct FilterNode {
     virtual ~FilterNode() = default;
-    virtual bool eval(const QVector<QVariant> &row) const = 0;
+    // 1 true, 0 false, -1 unknown (a null was compared): "not" and "or" keep a
+    // comparison with null unknown, as the server does, and a row passes only when true.
+    virtual int test(const QVector<QVariant> &row) const = 0;
+    bool eval(const QVector<QVariant> &row) const { return test(row) == 1; }
 };
 
 // Resolves a field name to its index and type; returns -1 when there is no such field.

@@ -140,7 +140,8 @@ public:
     //   Field like 'AB%' ('%' any run, '_' one character), Field = 'x', Field <> 5,
     //   <, >, <=, >=, Field = null, Field <> null, and, or, not, ( ), numbers,
     //   'text' ('' inside for a quote), #yyyy-mm-dd# dates; [Field Name] for odd names.
-    // Text compare is case-insensitive as on the server. The text is compiled once;
+    // Text compare is case-insensitive as on the server; a comparison with a null value
+    // is neither true nor false, so "not" does not turn it into a match. The text is compiled once;
     // malformed text (or an unknown field) throws FilterError and leaves the previous
     // filter in effect. The filter applies while isFiltered() (setFiltered(true)); the
     // cursor stays on its record when that remains visible, else goes to the first.

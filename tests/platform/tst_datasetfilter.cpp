@@ -82,6 +82,17 @@ void TstDataSetFilter::grammar_data()
     QTest::newRow("parentheses") << "(Code = 'XB' or Code like 'AB%') and Active = 0" << QStringList{"ab-200", "XB"};
     QTest::newRow("not") << "not (Qty > 1)" << QStringList{"AC-300"};
     QTest::newRow("bracketed name") << "[Code] = 'XB'" << QStringList{"XB"};
+    // A comparison with null is unknown, and stays unknown under "not", as on the server:
+    // "not (Name = 'x')" keeps the same rows as "Name <> 'x'".
+    QTest::newRow("not over a null compare") << "not (Name = 'x')" << QStringList{"AB-100", "ab-200", "AC-300"};
+    QTest::newRow("not over a null like") << "not (Name like '%bolt%') and Qty >= 5" << QStringList{"ab-200"};
+    QTest::newRow("not over unknown and true") << "not (Name = 'x' and Qty > 1)" << QStringList{"AB-100", "ab-200", "AC-300"};
+    QTest::newRow("unknown or true") << "Name = 'x' or Qty > 50" << QStringList{"XB"};
+    QTest::newRow("not over a null test") << "not (Name is null)" << QStringList{"AB-100", "ab-200", "AC-300"};
+    QTest::newRow("nested parentheses") << QString(60, QLatin1Char('(')) + "Code = 'XB'" + QString(60, QLatin1Char(')'))
+                                        << QStringList{"XB"};
+    QTest::newRow("long run of or") << "Code = 'XB'" + QStringLiteral(" or Code = 'none'").repeated(100000)
+                                    << QStringList{"XB"};
     QTest::newRow("empty shows all") << "" << all;
 }
 
@@ -107,6 +118,8 @@ void TstDataSetFilter::malformedKeepsPreviousFilter_data()
     QTest::newRow("bad date") << "Made > #2024-13-45#";
     QTest::newRow("null ordered") << "Name > null";
     QTest::newRow("odd character") << "Code = 'A' ; drop table Item";
+    QTest::newRow("nested too deep") << QString(100000, QLatin1Char('(')) + "Code = 'XB'" + QString(100000, QLatin1Char(')'));
+    QTest::newRow("not too often") << QStringLiteral("not ").repeated(100000) + "Code = 'XB'";
 }
 
 void TstDataSetFilter::malformedKeepsPreviousFilter()
