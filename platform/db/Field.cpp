@@ -2,6 +2,7 @@
 #include "platform/db/SqlText.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 
 namespace pellor::db {
@@ -123,6 +124,8 @@ QString plainNumber(double v)
             s.chop(1);
         if (s.endsWith(QLatin1Char('.')))
             s.chop(1);
+        if (s == QLatin1String("-0"))   // a tiny negative rest of arithmetic
+            s = QStringLiteral("0");
     }
     return s;
 }
@@ -204,8 +207,10 @@ QString formatSection(double value, const QString &section, bool withSign)
     const double scale = std::pow(10.0, decMax);
     double scaled = a * scale;
     // Values such as 1.005 are a hair below their decimal text in binary: round them
-    // as they are written.
-    scaled = std::floor(scaled + 0.5 + scaled * 1e-15);
+    // as they are written. The nudge stays below half a unit, so a whole number is
+    // never pushed up; from 2^52 on a double holds no fraction to round.
+    if (scaled < 4503599627370496.0)
+        scaled = std::floor(scaled + 0.5 + std::min(scaled * 1e-15, 0.25));
     const double intValue = std::floor(scaled / scale);
     double fracScaled = scaled - intValue * scale;
     if (fracScaled < 0)

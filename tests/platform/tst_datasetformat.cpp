@@ -46,6 +46,13 @@ void TstDataSetFormat::numberMasks_data()
     QTest::newRow("no mask: plain") << 1234.5 << "" << "1234.5";
     QTest::newRow("no mask: whole") << 3000000.0 << "" << "3000000";
     QTest::newRow("large") << 123456789012.345 << "#,##0.00" << "123,456,789,012.35";
+    // Whole numbers stay whole however large: the rounding nudge never adds a unit.
+    QTest::newRow("large whole, two decimals") << 1e16 << "0.00" << "10000000000000000.00";
+    QTest::newRow("large whole, three decimals") << 5e11 << "#,##0.000" << "500,000,000,000.000";
+    QTest::newRow("large whole, six decimals") << 123456789.0 << "0.000000" << "123456789.000000";
+    QTest::newRow("large half") << 2251799813685248.5 << "0" << "2251799813685249";
+    QTest::newRow("no mask: tiny negative rest") << (0.3 - 0.1 - 0.2) << "" << "0";
+    QTest::newRow("no mask: tiny negative") << -1e-20 << "" << "0";
 }
 
 void TstDataSetFormat::numberMasks()
