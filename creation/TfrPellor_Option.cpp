@@ -548,6 +548,10 @@ QString TfrPellor_Option::errorBoxText(const QList<db::ErrorItem> &errors)
 bool TfrPellor_Option::SaveData()
 {
     if (Query1->isEditing()) {
+        // What the user changed: put back when the save fails after the row was
+        // written (the commit refused), so that nothing is lost and OK asks again.
+        const bool inserting = Query1->state() == db::DataSetState::Insert;
+        const QList<QPair<QString, QVariant>> changes = Query1->changedValues();
         try {
             Query1->post();   // before/after post do the stamping, the transaction and the local keys
         } catch (const db::Abort &) {
@@ -566,6 +570,8 @@ bool TfrPellor_Option::SaveData()
                            ui::Style::Ok | ui::Style::IconWarning);
             if (ADOConnection1->inTransaction())
                 ADOConnection1->rollbackTrans();
+            if (!Query1->isEditing())
+                putBackAfterRollback(inserting, changes);
             return false;
         }
         return true;
@@ -573,6 +579,23 @@ bool TfrPellor_Option::SaveData()
     if (m_localChanged)
         WriteLocalSettings();
     return true;
+}
+
+// The row was written but its transaction rolled back: the database holds it as
+// before, the window shows it as saved. Read it again and make the changes anew.
+void TfrPellor_Option::putBackAfterRollback(bool inserting, const QList<QPair<QString, QVariant>> &changes)
+{
+    try {
+        Query1->refresh();
+        if (inserting || Query1->isEmpty())
+            Query1->append();
+        else
+            Query1->edit();
+        for (const auto &c : changes)
+            Query1->setValue(c.first, c.second);
+    } catch (const std::exception &e) {
+        ui::warning(this, QString::fromUtf8(e.what()));
+    }
 }
 
 void TfrPellor_Option::btnOkClick()

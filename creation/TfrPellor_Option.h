@@ -69,6 +69,9 @@ public:
     // be written (the error box was shown, the transaction rolled back, the row
     // stays in editing, the local keys unwritten).
     bool SaveData();
+    // After a save whose row was written but whose transaction rolled back: the
+    // row read again and the user's changes made anew, in editing.
+    void putBackAfterRollback(bool inserting, const QList<QPair<QString, QVariant>> &changes);
     void ReadLocalSettings();
     void WriteLocalSettings();
 

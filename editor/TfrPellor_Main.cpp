@@ -74,15 +74,6 @@ QIcon standardIcon(QStyle::StandardPixmap p)
     return QApplication::style()->standardIcon(p);
 }
 
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() != b.isNull())
-        return false;
-    if (a.isNull())
-        return true;
-    return a == b;
-}
-
 QString dateText(const db::Field *f)
 {
     if (!f || f->isNull())
@@ -1121,12 +1112,7 @@ bool TfrPellor_Main::actSaveExecute()
 
 void TfrPellor_Main::snapshotPending()
 {
-    m_headerChanges.clear();
-    for (int i = 0; i < Query1->fieldCount(); ++i) {
-        const db::Field *f = Query1->field(i);
-        if (!sameValue(f->value(), f->oldValue()))
-            m_headerChanges << HeaderChange{f->name(), f->value()};
-    }
+    m_headerChanges = Query1->changedValues();
 }
 
 void TfrPellor_Main::restorePending()
@@ -1141,8 +1127,8 @@ void TfrPellor_Main::restorePending()
     // still notices a row changed by someone else meanwhile.
     Query1->refresh();
     Query1->edit();
-    for (const HeaderChange &c : qAsConst(m_headerChanges))
-        Query1->setValue(c.field, c.value);
+    for (const auto &c : qAsConst(m_headerChanges))
+        Query1->setValue(c.first, c.second);
 }
 
 void TfrPellor_Main::Query1BeforeCancel(DataSet &)

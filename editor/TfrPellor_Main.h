@@ -298,10 +298,6 @@ private:
 
     // Keeps the header's changes before a save, so that a rolled-back save leaves
     // them pending as before (the files and lines datasets see to their own).
-    struct HeaderChange {
-        QString field;
-        QVariant value;
-    };
     void snapshotPending();
     void restorePending();
     bool writeBatches(QString &errorText);
@@ -318,7 +314,7 @@ private:
     QHash<int, QString> m_supplierNames;
     QSet<QAction *> m_unwired;
     QHash<QAction *, QAction *> m_menuItems;
-    QList<HeaderChange> m_headerChanges;
+    QList<QPair<QString, QVariant>> m_headerChanges;
 };
 
 } // namespace pellor

@@ -9,6 +9,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/settings/Settings.h"
+#include "tests/support/CommitGate.h"
 #include "tests/support/FakeHostLibs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SuiteFixture.h"
@@ -108,7 +109,7 @@ private slots:
     void cancelledPickerChangesNothing();
     void unloadablePickerIsShown_data();
     void unloadablePickerIsShown();
-    void failingPostShowsErrorBox_data() { SuiteFixture::addBackendColumn(); }
+    void failingPostShowsErrorBox_data();
     void failingPostShowsErrorBox();
     void grabForReview();
 };
@@ -438,9 +439,24 @@ void tst_option::unloadablePickerIsShown()
     QCOMPARE(w.Query1->state(), db::DataSetState::Browse);   // nothing was picked
 }
 
+// The row cannot be written (the table gone), or it is written and the COMMIT is
+// refused: either way the error box, the row still in edit with the user's
+// changes, nothing stored.
+void tst_option::failingPostShowsErrorBox_data()
+{
+    QTest::addColumn<test::Backend>("backend");
+    QTest::addColumn<bool>("atCommit");
+    for (auto b : {test::Backend::SQLite, test::Backend::PostgreSQL}) {
+        const QByteArray name = test::TestDatabase::backendName(b).toLatin1();
+        QTest::newRow(name + " write") << b << false;
+        QTest::newRow(name + " commit") << b << true;
+    }
+}
+
 void tst_option::failingPostShowsErrorBox()
 {
     QFETCH(test::Backend, backend);
+    QFETCH(bool, atCommit);
     PELLOR_SKIP_UNLESS_AVAILABLE(backend);
     Station s(backend);
     TfrPellor_Option w;
@@ -448,10 +464,14 @@ void tst_option::failingPostShowsErrorBox()
     s.libs.answer(QStringLiteral("PickTerms"), true, {QStringLiteral("CIF")});
     w.edTermsButtonClick();
     w.edQtyDec->setValue(3);
-    // Another workstation takes the table away: the row cannot be written.
-    // (run unprepared: the server does not prepare DDL)
-    QSqlQuery drop(s.f.connection().database());
-    QVERIFY2(drop.exec(QStringLiteral("DROP TABLE PellorCfg")), qPrintable(drop.lastError().text()));
+    if (atCommit) {
+        test::failCommitsAfterUpdatesOf(*w.ADOConnection1, QStringLiteral("PellorCfg"), true);
+    } else {
+        // Another workstation takes the table away: the row cannot be written.
+        // (run unprepared: the server does not prepare DDL)
+        QSqlQuery drop(s.f.connection().database());
+        QVERIFY2(drop.exec(QStringLiteral("DROP TABLE PellorCfg")), qPrintable(drop.lastError().text()));
+    }
 
     s.dialogs.answer(ui::IdOk);         // the error box
     s.dialogs.answer(ui::IdCancel);     // the close question that follows OK
@@ -472,6 +492,17 @@ void tst_option::failingPostShowsErrorBox()
     QVERIFY(!w.ADOConnection1->inTransaction());
     QCOMPARE(w.result(), int(mrNone));
     QVERIFY(!QFile::exists(s.env.iniPath()));   // the local keys wait for the row
+    if (!atCommit)
+        return;
+    QCOMPARE(s.f.connection().scalar(QStringLiteral("SELECT Terms FROM PellorCfg")).toString(), QStringLiteral("FOB"));
+
+    // The check lifted, OK saves what the user had changed.
+    test::failCommitsAfterUpdatesOf(*w.ADOConnection1, QStringLiteral("PellorCfg"), false);
+    w.btnOk->click();
+    QCOMPARE(s.dialogs.shown().size(), 2);
+    QCOMPARE(w.result(), int(mrOk));
+    QCOMPARE(s.f.connection().scalar(QStringLiteral("SELECT Terms FROM PellorCfg")).toString(), QStringLiteral("CIF"));
+    QVERIFY(QFile::exists(s.env.iniPath()));
 }
 
 void tst_option::grabForReview()

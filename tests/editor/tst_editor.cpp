@@ -15,6 +15,7 @@
 #include "platform/db/Field.h"
 #include "platform/os/Messages.h"
 #include "platform/settings/Settings.h"
+#include "tests/support/CommitGate.h"
 #include "tests/support/FakeHostLibs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SuiteFixture.h"
@@ -396,32 +397,6 @@ void tst_editor::batchFailureKeepsEverythingPending_data()
     }
 }
 
-// A check that fails only at COMMIT: every change of a goods line leaves an
-// orphan row behind that a deferred foreign key refuses when the save commits.
-static void failCommitsAfterLineChanges(pellor::db::Connection &c, bool on)
-{
-    const bool pg = c.provider() == pellor::db::Provider::PostgreSQL;
-    if (!on) {
-        c.execute(pg ? QStringLiteral("DROP TRIGGER GateOnLines ON PellorGoods")
-                     : QStringLiteral("DROP TRIGGER GateOnLines"));
-        return;
-    }
-    if (!pg)
-        c.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-    c.execute(QStringLiteral("CREATE TABLE GateParent (Id INTEGER PRIMARY KEY)"));
-    c.execute(QStringLiteral("CREATE TABLE GateChild (ParentId INTEGER REFERENCES GateParent (Id)"
-                             " DEFERRABLE INITIALLY DEFERRED)"));
-    if (pg) {
-        c.execute(QStringLiteral("CREATE FUNCTION GateOrphan() RETURNS trigger LANGUAGE plpgsql AS"
-                                 " $$ BEGIN INSERT INTO GateChild VALUES (-1); RETURN NULL; END $$"));
-        c.execute(QStringLiteral("CREATE TRIGGER GateOnLines AFTER UPDATE ON PellorGoods"
-                                 " FOR EACH ROW EXECUTE FUNCTION GateOrphan()"));
-    } else {
-        c.execute(QStringLiteral("CREATE TRIGGER GateOnLines AFTER UPDATE ON PellorGoods"
-                                 " BEGIN INSERT INTO GateChild VALUES (-1); END"));
-    }
-}
-
 void tst_editor::batchFailureKeepsEverythingPending()
 {
     QFETCH(bool, atCommit);
@@ -447,7 +422,7 @@ void tst_editor::batchFailureKeepsEverythingPending()
     e.Query3->post();
 
     if (atCommit) {
-        failCommitsAfterLineChanges(*e.ADOConnection1, true);
+        pellor::test::failCommitsAfterUpdatesOf(*e.ADOConnection1, QStringLiteral("PellorGoods"), true);
     } else {
         // A line that the database refuses (its sheet key is required): the lines
         // batch, the last write of the save, fails.
@@ -486,7 +461,7 @@ void tst_editor::batchFailureKeepsEverythingPending()
 
     // Put right, saving again retries the whole save, once.
     if (atCommit) {
-        failCommitsAfterLineChanges(*e.ADOConnection1, false);
+        pellor::test::failCommitsAfterUpdatesOf(*e.ADOConnection1, QStringLiteral("PellorGoods"), false);
     } else {
         w.lines().last();
         w.lines().edit();
