@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <deque>
 #include <cmath>
+#include <limits>
 
 namespace pellor::db {
 
@@ -474,7 +475,13 @@ QVariant DataSet::Impl::convertForField(const Field &f, const QVariant &v) const
         double d = textIn ? QString(text).remove(QLatin1Char(',')).toDouble(&ok) : v.toDouble(&ok);
         if (!ok || !std::isfinite(d))
             throw bad();
-        const qint64 n = qint64(std::llround(d));
+        // A number the column cannot hold is refused, never wrapped round.
+        const double lo = target == QMetaType::Int ? double(std::numeric_limits<int>::min()) : -9.2233720368547748e18;
+        const double hi = target == QMetaType::Int ? double(std::numeric_limits<int>::max()) : 9.2233720368547748e18;
+        d = std::round(d);   // halves away from zero
+        if (d < lo || d >= hi + (target == QMetaType::Int ? 1.0 : 0.0))
+            throw bad();
+        const qint64 n = qint64(d);
         return target == QMetaType::Int ? QVariant(int(n)) : QVariant(n);
     }
     case QMetaType::Bool: {

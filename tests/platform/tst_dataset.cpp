@@ -2,6 +2,7 @@
 // lock modes with their conflicts, on both backends.
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Dialect.h"
 #include "tests/platform/DbTestTables.h"
 #include "tests/support/TestDatabase.h"
 
@@ -83,6 +84,8 @@ private slots:
     void fieldsAndTypes_data() { TestDatabase::addBackendColumn(); }
     void fieldsAndTypes();
     void paramsAndReopen();
+    void integerFieldsRefuseWhatTheyCannotHold_data() { TestDatabase::addBackendColumn(); }
+    void integerFieldsRefuseWhatTheyCannotHold();
     void keptStatementServesEveryOpening_data() { TestDatabase::addBackendColumn(); }
     void keptStatementServesEveryOpening();
     void disableControlsHoldsViewSignals();
@@ -276,6 +279,44 @@ void TstDataSet::fieldsAndTypes()
     QCOMPARE(ds->fieldByName(QStringLiteral("QTY")), qty);
     QCOMPARE(qty->displayText(), QStringLiteral("1.50"));
     QVERIFY(qty->isReadOnly());
+}
+
+// A number typed into an integer field is rounded (halves away from zero); one the
+// field cannot hold is refused, never wrapped round into another number.
+void TstDataSet::integerFieldsRefuseWhatTheyCannotHold()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    TestDatabase tdb(backend, false);
+    auto conn = tdb.connect();
+    conn->execute(QStringLiteral("CREATE TABLE Num (Id %1, N int, Big bigint)")
+                      .arg(pellor::db::Dialect::identityColumn(conn->provider())));
+    conn->execute(QStringLiteral("INSERT INTO Num (N, Big) VALUES (1, 1)"));
+    DataSet ds(conn.get());
+    ds.setSql(QStringLiteral("SELECT Id, N, Big FROM Num"));
+    ds.open();
+    ds.edit();
+    for (const char *name : {"N", "Big"}) {
+        const QString f = QString::fromLatin1(name);
+        ds.setValue(f, QStringLiteral("2.5"));
+        QCOMPARE(ds.value(f).toLongLong(), 3);
+        ds.setValue(f, -2.5);
+        QCOMPARE(ds.value(f).toLongLong(), -3);
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.setValue(f, 1e19));
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.setValue(f, QStringLiteral("-1e19")));
+        QCOMPARE(ds.value(f).toLongLong(), -3);   // a refused value changes nothing
+    }
+    // An int column holds no more than 2147483647 where the server says int.
+    const bool narrow = ds.fieldByName(QStringLiteral("N"))->type().id() == QMetaType::Int;
+    if (narrow) {
+        ds.setValue(QStringLiteral("N"), 2147483647.0);
+        QCOMPARE(ds.value(QStringLiteral("N")).toLongLong(), 2147483647);
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.setValue(QStringLiteral("N"), QStringLiteral("3000000000")));
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.setValue(QStringLiteral("N"), -2147483649.0));
+    }
+    ds.setValue(QStringLiteral("Big"), QStringLiteral("3000000000"));
+    ds.post();
+    QCOMPARE(conn->scalar(QStringLiteral("SELECT Big FROM Num")).toLongLong(), 3000000000LL);
 }
 
 void TstDataSet::paramsAndReopen()
