@@ -5,6 +5,7 @@
 #include "frame/DbControls.h"
 #include "frame/HostLibs.h"
 #include "frame/Rights.h"
+#include "frame/SharedRoutines.h"
 #include "frame/TFileMap.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -350,16 +351,7 @@ void TfrPellor_Option::runPicker(const std::function<void()> &pick)
 {
     // A picker runs inside a button's click: a library that cannot be loaded (or
     // fails) is told to the user here, never thrown into the event loop.
-    try {
-        pick();
-    } catch (const db::Abort &) {
-    } catch (const frame::EDLLLoadError &e) {
-        ui::warning(this, e.message());
-    } catch (const db::DbError &e) {
-        ui::warning(this, e.message());
-    } catch (const std::exception &e) {
-        ui::warning(this, QString::fromUtf8(e.what()));
-    }
+    frame::RunReporting(this, pick);
 }
 
 void TfrPellor_Option::edCurrencyButtonClick()

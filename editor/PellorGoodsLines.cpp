@@ -3,6 +3,7 @@
 #include "editor/BandedGrid.h"
 #include "frame/Colors.h"
 #include "frame/HostLibs.h"
+#include "frame/SharedRoutines.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetModel.h"
@@ -499,14 +500,7 @@ void PellorGoodsLines::buildWidgets(QWidget *parentWidget)
 
 void PellorGoodsLines::runGuarded(const std::function<void()> &fn)
 {
-    try {
-        fn();
-    } catch (const db::Abort &) {
-    } catch (const frame::EDLLLoadError &e) {
-        ui::warning(m_panel, e.message());
-    } catch (const std::exception &e) {
-        ui::warning(m_panel, QString::fromUtf8(e.what()));
-    }
+    frame::RunReporting(m_panel, fn);
     updateActions();
 }
 

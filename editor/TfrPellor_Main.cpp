@@ -1260,19 +1260,7 @@ void TfrPellor_Main::actAboutExecute()
 
 void TfrPellor_Main::runCommand(const std::function<void()> &fn)
 {
-    try {
-        fn();
-    } catch (const db::Abort &) {
-        // refused silently, the handler said why when it had to
-    } catch (const frame::EDLLLoadError &e) {
-        ui::warning(this, e.message(), kCaptionError);
-    } catch (const frame::EParamError &e) {
-        ui::warning(this, e.message(), kCaptionError);
-    } catch (const db::DbError &e) {
-        ui::warning(this, e.message(), kCaptionError);
-    } catch (const std::exception &e) {
-        ui::warning(this, QString::fromUtf8(e.what()), kCaptionError);
-    }
+    frame::RunReporting(this, fn);
 }
 
 // ---------------------------------------------------------------- header pickers

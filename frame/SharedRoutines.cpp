@@ -1,6 +1,9 @@
 #include "frame/SharedRoutines.h"
 
+#include "frame/Exports.h"
+#include "frame/HostLibs.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
 #include <QDir>
@@ -223,6 +226,27 @@ int FileTypeIcon(QList<QIcon> &imageList, const QString &fileName, bool large)
     imageList.clear();
     imageList.append(FileTypeIcon(fileName, large));
     return 0;
+}
+
+bool RunReporting(QWidget *parent, const std::function<void()> &fn)
+{
+    QString text;
+    try {
+        fn();
+        return true;
+    } catch (const db::Abort &) {
+        return false;   // refused; the handler said why when it had to
+    } catch (const EDLLLoadError &e) {
+        text = e.message();
+    } catch (const EParamError &e) {
+        text = e.message();
+    } catch (const db::DbError &e) {
+        text = e.message();
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    }
+    ui::warning(parent, text);
+    return false;
 }
 
 } // namespace pellor::frame

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -52,6 +54,11 @@ QRect placeBelowRect(const QSize &popupSize, const QRect &anchorOnScreen, const 
 // its index (0).
 QIcon FileTypeIcon(const QString &fileName, bool large);
 int FileTypeIcon(QList<QIcon> &imageList, const QString &fileName, bool large);
+
+// Runs fn, the work of a button or command, and shows whatever it throws in a box
+// (caption "错误"); a quiet refusal (db::Abort) shows nothing. False when it threw.
+// Nothing thrown in a handler may reach the event loop.
+bool RunReporting(QWidget *parent, const std::function<void()> &fn);
 
 template <typename T>
 inline T IfThen(bool condition, const T &a, const T &b)
