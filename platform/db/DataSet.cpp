@@ -236,6 +236,13 @@ struct DataSet::Impl {
         else if (row >= 0)
             emit q->rowChanged(row);
     }
+    void changedAll()
+    {
+        if (disabled())
+            pendingData = true;
+        else
+            emit q->allRowsChanged();
+    }
     void movedTo(int row)
     {
         if (disabled())
@@ -1337,10 +1344,7 @@ void DataSet::Impl::transactionEnded(bool committed)
             recs.erase(it);
     }
     forgetUnconfirmed();
-    if (disabled())
-        pendingData = true;
-    else
-        emit q->allRowsChanged();
+    changedAll();
 }
 
 void DataSet::updateBatch()
@@ -1415,12 +1419,8 @@ void DataSet::updateBatch()
         r->orig.reset();
         ++it;
     }
-    if (!identities.empty()) {
-        if (d->disabled())
-            d->pendingData = true;
-        else
-            emit allRowsChanged();
-    }
+    if (!identities.empty())
+        d->changedAll();
 }
 
 void DataSet::cancelBatch()

@@ -10,6 +10,7 @@
 #include "frame/Exports.h"
 #include "frame/ModuleWindows.h"
 #include "suite/Procedures.h"
+#include "tests/support/WhenModal.h"
 #include "tests/support/FakeHostLibs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SuiteFixture.h"
@@ -32,6 +33,7 @@
 
 using namespace pellor;
 using pellor::test::SuiteFixture;
+using pellor::test::whenModal;
 
 enum class Kind { Empty, Copy };
 Q_DECLARE_METATYPE(Kind)
@@ -95,34 +97,6 @@ struct Station {
             .toInt();
     }
 };
-
-template <typename T>
-void whenModal(std::function<void(T *)> step)
-{
-    auto *timer = new QTimer(qApp);
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, step] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            QPointer<T> guard(w);
-            step(w);
-            // A failed step leaves nothing blocking.
-            if (guard && guard->isVisible() && QTest::currentTestFailed())
-                guard->QDialog::done(0);
-        } else if (clock->elapsed() > 10000) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            if (QWidget *m = QApplication::activeModalWidget())
-                m->close();
-            QTest::qFail("the expected window never came up", __FILE__, __LINE__);
-        }
-    });
-    timer->start(5);
-}
 
 void addKindColumn()
 {

@@ -15,6 +15,7 @@
 #include "platform/db/Field.h"
 #include "platform/os/Os.h"
 #include "suite/Procedures.h"
+#include "tests/support/WhenModal.h"
 #include "tests/support/FakeHostLibs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SuiteFixture.h"
@@ -41,6 +42,7 @@
 using namespace pellor;
 using pellor::test::Backend;
 using pellor::test::SuiteFixture;
+using pellor::test::whenModal;
 
 namespace {
 
@@ -79,35 +81,6 @@ struct Station {
 
     int sheets() { return f.count(QStringLiteral("Pellor")); }
 };
-
-// Runs a step against the modal window of type T once it is up. A step that
-// fails leaves nothing blocking: the window is closed behind it.
-template <typename T>
-void whenModal(std::function<void(T *)> step)
-{
-    auto *timer = new QTimer(qApp);
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, step] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            QPointer<T> guard(w);
-            step(w);
-            if (guard && guard->isVisible() && QTest::currentTestFailed())
-                guard->QDialog::done(0);
-        } else if (clock->elapsed() > 10000) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            if (QWidget *m = QApplication::activeModalWidget())
-                m->close();
-            QTest::qFail("the expected window never came up", __FILE__, __LINE__);
-        }
-    });
-    timer->start(5);
-}
 
 // Welcome -> method page with the given method chosen -> Next.
 void chooseMethod(TfrPellor_New &w, TfrPellor_New::Method m)
