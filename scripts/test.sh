@@ -3,7 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh $(cat scripts/build-packages.txt) postgresql fonts-wqy-microhei
-# ccache keeps a rebuild of an unchanged tree (a fresh checkout, a second clone) short.
+# ccache keeps a rebuild of an unchanged tree (a fresh checkout, a second clone) short;
+# paths are taken relative to the checkout so that clones in other folders share it.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build build -j2
