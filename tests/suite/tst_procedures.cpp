@@ -6,7 +6,6 @@
 #include "platform/db/StoredProc.h"
 #include "suite/Procedures.h"
 #include "suite/Schema.h"
-#include "suite/SqlRunner.h"
 #include "tests/support/SuiteFixture.h"
 #include "tests/support/TestEnv.h"
 
@@ -53,29 +52,6 @@ void addBackendRows(const char *tag, const std::function<void(QTestData &)> &val
         const QByteArray name = (b == Backend::SQLite ? QByteArray("sqlite/") : QByteArray("postgresql/")) + tag;
         QTestData &row = QTest::newRow(name.constData()) << b;
         values(row);
-    }
-}
-
-// Another workstation that takes a number in the instant between a procedure's
-// check and its insert: a trigger puts a row with that number in first, so the
-// insert itself meets the unique index.
-void takeNumberAtInsert(SuiteFixture &f, const QString &number)
-{
-    db::Connection &c = f.connection();
-    const QString literal = QLatin1Char('\'') + number + QLatin1Char('\'');
-    if (f.backend() == Backend::SQLite) {
-        suite::detail::runDdl(c, QStringLiteral("CREATE TRIGGER trOtherStation BEFORE INSERT ON Pellor"
-                                                " WHEN NEW.QuoteNo = %1"
-                                                " BEGIN INSERT INTO Pellor (QuoteNo) VALUES (NEW.QuoteNo); END")
-                                     .arg(literal));
-    } else {
-        suite::detail::runDdl(c, QStringLiteral("CREATE FUNCTION other_station() RETURNS trigger LANGUAGE plpgsql AS $$"
-                                                " BEGIN IF pg_trigger_depth() = 1 THEN"
-                                                " INSERT INTO Pellor (QuoteNo) VALUES (NEW.QuoteNo); END IF;"
-                                                " RETURN NEW; END $$"));
-        suite::detail::runDdl(c, QStringLiteral("CREATE TRIGGER trOtherStation BEFORE INSERT ON Pellor FOR EACH ROW"
-                                                " WHEN (NEW.QuoteNo = %1) EXECUTE FUNCTION other_station()")
-                                     .arg(literal));
     }
 }
 
@@ -600,7 +576,7 @@ void TstProcedures::numberTakenMeanwhile()
         f.addEquoteGoods(equote, 2, f.addGoods(QStringLiteral("JT2"), f.addSupplier(QStringLiteral("厂B"))));
         number = QStringLiteral("XJ%1-0002").arg(QDate::currentDate().year());
     }
-    takeNumberAtInsert(f, number);
+    f.takeNumberAtInsert(number);
     const int sheetsBefore = f.count(QStringLiteral("Pellor"));
     const int linesBefore = f.count(QStringLiteral("PellorGoods"));
     const int rightsBefore = f.count(QStringLiteral("DocumentAURights"));
