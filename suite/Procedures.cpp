@@ -494,7 +494,35 @@ void insertByNull(ProcContext &ctx)
     ctx.setReturnValue(0);
 }
 
-void copySheetContents(Connection &c, int source, int id);
+// The lines of a sheet, each under a new key, pictures included, and its linked
+// files, into another sheet.
+void copySheetContents(Connection &c, int source, int id)
+{
+    // The lines, each under a new key, pictures included.
+    QStringList oldKeys;
+    {
+        Query lines(c, QStringLiteral("SELECT PLGoods FROM PellorGoods WHERE Pellor = :Pellor ORDER BY IndexNo"));
+        lines.bind(QStringLiteral("Pellor"), source).exec();
+        while (lines.next())
+            oldKeys << lines.value(0).toString();
+    }
+    const QString cols = kLineColumns.join(QStringLiteral(", "));
+    Query copyLine(c, QStringLiteral("INSERT INTO PellorGoods (PLGoods, Pellor, %1)"
+                                     " SELECT :NewKey, :Pellor, %1 FROM PellorGoods WHERE PLGoods = :OldKey")
+                          .arg(cols));
+    copyLine.bind(QStringLiteral("Pellor"), id);
+    for (const QString &old : oldKeys)
+        copyLine.bind(QStringLiteral("NewKey"), newLineKey()).bind(QStringLiteral("OldKey"), old).exec();
+
+    // The linked files (their paths).
+    detail::execute(c,
+                    QStringLiteral("INSERT INTO FILELIST (Document, Rec_id, FileName)"
+                                   " SELECT Document, :Dest, FileName FROM FILELIST"
+                                   " WHERE Document = :Document AND Rec_id = :Source ORDER BY FileID"),
+                    {{QStringLiteral("Dest"), id},
+                     {QStringLiteral("Document"), int(DocPellor)},
+                     {QStringLiteral("Source"), source}});
+}
 
 void insertByCopy(ProcContext &ctx)
 {
@@ -540,36 +568,6 @@ void insertByCopy(ProcContext &ctx)
     ctx.out(QStringLiteral("@DESTQUOTE"), id);
     ctx.out(QStringLiteral("@ERRORMSG"), QString());
     ctx.setReturnValue(0);
-}
-
-// The lines of a sheet, each under a new key, pictures included, and its linked
-// files, into another sheet.
-void copySheetContents(Connection &c, int source, int id)
-{
-    // The lines, each under a new key, pictures included.
-    QStringList oldKeys;
-    {
-        Query lines(c, QStringLiteral("SELECT PLGoods FROM PellorGoods WHERE Pellor = :Pellor ORDER BY IndexNo"));
-        lines.bind(QStringLiteral("Pellor"), source).exec();
-        while (lines.next())
-            oldKeys << lines.value(0).toString();
-    }
-    const QString cols = kLineColumns.join(QStringLiteral(", "));
-    Query copyLine(c, QStringLiteral("INSERT INTO PellorGoods (PLGoods, Pellor, %1)"
-                                     " SELECT :NewKey, :Pellor, %1 FROM PellorGoods WHERE PLGoods = :OldKey")
-                          .arg(cols));
-    copyLine.bind(QStringLiteral("Pellor"), id);
-    for (const QString &old : oldKeys)
-        copyLine.bind(QStringLiteral("NewKey"), newLineKey()).bind(QStringLiteral("OldKey"), old).exec();
-
-    // The linked files (their paths).
-    detail::execute(c,
-                    QStringLiteral("INSERT INTO FILELIST (Document, Rec_id, FileName)"
-                                   " SELECT Document, :Dest, FileName FROM FILELIST"
-                                   " WHERE Document = :Document AND Rec_id = :Source ORDER BY FileID"),
-                    {{QStringLiteral("Dest"), id},
-                     {QStringLiteral("Document"), int(DocPellor)},
-                     {QStringLiteral("Source"), source}});
 }
 
 // ---------------------------------------------------------------------------
