@@ -114,7 +114,7 @@ PELLOR_BENCH_CASE("goods-lookup")
     qint64 sink = 0;
     r.raw = pellor::bench::bestOf(3, [&] {
         QSqlQuery key(db), product(db);
-        key.prepare(QStringLiteral("SELECT Goods FROM Goods WHERE GoodsNo = ? LIMIT 1"));
+        key.prepare(QStringLiteral("SELECT Goods FROM Goods WHERE UPPER(GoodsNo) = UPPER(?) LIMIT 1"));
         product.prepare(productSql);
         for (int i = 0; i < typings; ++i) {
             key.bindValue(0, QStringLiteral("G-%1").arg(1 + (i * 7) % 2000, 5, 10, QLatin1Char('0')));
@@ -137,7 +137,7 @@ PELLOR_BENCH_CASE("goods-lookup")
     const double rawPrepared = pellor::bench::bestOf(3, [&] {
         for (int i = 0; i < typings; ++i) {
             QSqlQuery key(db), product(db);
-            key.prepare(QStringLiteral("SELECT Goods FROM Goods WHERE GoodsNo = ? LIMIT 1"));
+            key.prepare(QStringLiteral("SELECT Goods FROM Goods WHERE UPPER(GoodsNo) = UPPER(?) LIMIT 1"));
             key.bindValue(0, QStringLiteral("G-%1").arg(1 + (i * 7) % 2000, 5, 10, QLatin1Char('0')));
             key.exec();
             if (!key.next())

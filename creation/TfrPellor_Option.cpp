@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace pellor {
 
@@ -57,8 +58,9 @@ const RowKeys kRows[TfrPellor_Option::FormatRowCount] = {
     {"数    量：", "QtyDec", "QtyFormat", 0},
 };
 
-// A decimal count beyond this adds nothing a double can hold; the bound keeps
-// a mistyped count from building a format of millions of zeros.
+// A format shows at most this many decimals: more add nothing a double can
+// hold, and a mistyped count must not build a format of millions of zeros. The
+// count itself is kept as stored, whatever integer it is.
 constexpr int kMaxDecimals = 99;
 
 QString statusTextFor(int page)
@@ -264,7 +266,7 @@ QWidget *TfrPellor_Option::buildFormatPage()
         const QString key = QLatin1String(kRows[r].decKey);
         auto *dec = new QSpinBox(page);
         dec->setObjectName(QStringLiteral("ed") + key);
-        dec->setRange(-kMaxDecimals, kMaxDecimals);
+        dec->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         dec->setProperty("HelpContext", 33023);
         dec->setMinimumWidth(64);
         auto *format = new QLabel(page);

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace pellor::editor {
@@ -682,6 +683,36 @@ void BandedGrid::setColumnWidth(const QString &key, int width)
         m_header->resizeSection(logical, width);
         m_applying = false;
     }
+}
+
+int BandedGrid::widthForContent(const QString &key, const QString &sample) const
+{
+    const QStyle *s = style();
+    // The delegate keeps a focus-frame margin and a pixel on each side of the
+    // text; the grid line takes one more.
+    const int textMargins = (s->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) * 2 + 1;
+    int button = 0;
+    switch (cellButton(key)) {
+    case CellButton::Ellipsis:
+    case CellButton::DropDown:
+        button = kButtonWidth;
+        break;
+    case CellButton::CheckBox:
+        button = s->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
+        break;
+    default:
+        break;
+    }
+    const int cell = fontMetrics().horizontalAdvance(sample) + textMargins + button;
+
+    const int logical = columnOfKey(key);
+    const QString caption =
+        logical >= 0 && m_source ? m_source->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+    // Room for the sort arrow too: a sorted column must not cut its caption.
+    const int head = m_header->fontMetrics().horizontalAdvance(caption)
+                     + s->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_header) * 2
+                     + s->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, m_header) + 1;
+    return qMax(cell, head);
 }
 
 int BandedGrid::columnWidthOf(const QString &key) const

@@ -117,6 +117,9 @@ public:
     void placeColumn(const QString &key, int band, int position);
     void setColumnWidth(const QString &key, int width);
     int columnWidthOf(const QString &key) const;
+    // The width a column needs to show `sample` whole in its cells (beside its cell
+    // button) and its caption whole in the header, at the grid's present fonts.
+    int widthForContent(const QString &key, const QString &sample) const;
 
     // ---- cells ----
     void setCellButton(const QString &key, CellButton kind);

@@ -27,14 +27,17 @@
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
 
 namespace pellor {
 
 namespace {
 
 const QString kLinesSql = QStringLiteral("SELECT * FROM PELLORGOODS WHERE PELLOR = :PELLOR ORDER BY IndexNo");
-const QString kGoodsKeySql = QStringLiteral("SELECT Goods FROM Goods WHERE GoodsNo = :GoodsNo LIMIT 1");
+// Goods numbers are typed in any letter case; the expression index on
+// UPPER(GoodsNo) serves this on both backends.
+const QString kGoodsKeySql = QStringLiteral("SELECT Goods FROM Goods WHERE UPPER(GoodsNo) = UPPER(:GoodsNo) LIMIT 1");
 // One goods row with the key columns already turned into names. PackVolume comes
 // last: it is copied after the carton dimensions, whose arrival recomputes it.
 const QString kProductSql = QStringLiteral(
@@ -125,25 +128,50 @@ QSet<QString> designedHidden()
             QStringLiteral("NullField3"), QStringLiteral("NullField4")};
 }
 
-QHash<QString, int> designedWidths()
+// What a column usually holds, at its longest: the designed widths are measured
+// from these in the grid's font, so that a larger font or another script does
+// not cut a packing material or a goods number.
+const ColumnSpec kUsualContents[] = {
+    {"IndexNo", "999"},
+    {"GoodsNo", "JT10443-AB"},
+    {"FGoodsNo", "C123456-AB"},
+    {"UnitCost", "12,345.67"},
+    {"Quantity", "100,000"},
+    {"MinQuantity", "10,000"},
+    {"SetQty", "6PCS/SET"},
+    {"GoodsEName", "STAINLESS STEEL MUG, LARGE"},
+    {"GoodsCName", "不锈钢保温杯（大号）"},
+    {"Package", "每个入PE袋，12个入一内盒"},
+    {"Measure", "直径8.5x高12.5CM"},
+    {"Material", "不锈钢"},
+    {"GoodsMat", "三层瓦楞纸箱"},
+    {"GoodsL", "999.9"}, {"GoodsW", "999.9"}, {"GoodsH", "999.9"},
+    {"GoodsNet", "99.99"},
+    {"InnerMat", "三层瓦楞纸箱"},
+    {"InnerQty", "999"},
+    {"InnerL", "999.9"}, {"InnerW", "999.9"}, {"InnerH", "999.9"},
+    {"MiddleMat", "三层瓦楞纸箱"},
+    {"MiddleQty", "999"},
+    {"OutterMat", "三层瓦楞纸箱"},
+    {"OutterQty", "999"},
+    {"PackL", "999.9"}, {"PackW", "999.9"}, {"PackH", "999.9"},
+    {"PackNet", "999.99"}, {"PackGross", "999.99"},
+    {"PackVolume", "9.999"},
+    {"Color", "粉红色"},
+    {"Sampled", ""},
+    {"Remark", "请按确认样颜色生产"},
+    {"NullField1", "备用内容"}, {"NullField2", "备用内容"}, {"NullField3", "备用内容"},
+    {"NullField4", "备用内容"},
+    {"Unit", "立方英尺"},
+};
+
+QHash<QString, int> designedWidths(const editor::BandedGrid &grid)
 {
     QHash<QString, int> w;
-    for (const ColumnSpec &c : kColumns)
-        w.insert(QString::fromLatin1(c.field), 64);
-    w[QStringLiteral("IndexNo")] = 40;
-    w[QStringLiteral("GoodsNo")] = 110;
-    w[QStringLiteral("FGoodsNo")] = 100;
-    w[QStringLiteral("UnitCost")] = 80;
-    w[QStringLiteral("MinQuantity")] = 84;
-    w[QStringLiteral("GoodsEName")] = 160;
-    w[QStringLiteral("GoodsCName")] = 150;
-    w[QStringLiteral("Package")] = 120;
-    w[QStringLiteral("Measure")] = 120;
-    w[QStringLiteral("Remark")] = 140;
-    w[QStringLiteral("Unit")] = 60;
-    w[QStringLiteral("Sampled")] = 40;
-    w[QStringLiteral("OutterMat")] = 80;
-    w[QStringLiteral("Color")] = 80;
+    for (const ColumnSpec &c : kUsualContents) {
+        const QString key = QString::fromLatin1(c.field);
+        w.insert(key, grid.widthForContent(key, QString::fromUtf8(c.label)));
+    }
     return w;
 }
 
@@ -216,40 +244,44 @@ bool defaultMemoDialog(QWidget *anchor, const QString &caption, QString &text)
 
 // ---------------------------------------------------------------------------
 
+QString goodsKeyStatement()
+{
+    return kGoodsKeySql;
+}
+
 double RoundTo(double x, int digits)
 {
     if (!(x > 0) || std::isinf(x))
         return x;
     if (digits < 0)
         digits = 0;
-    // The exact decimal expansion of x decides: the digit after the last kept one
-    // rounds up from 5 on (halves away from zero, as fixed-point formatting does).
-    std::vector<char> buf(1500);   // 309 integer digits at most, the point, 1100 decimals
-    const int n = std::snprintf(buf.data(), buf.size(), "%.1100f", x);
-    if (n <= 0 || n >= int(buf.size()))
+    // The decimal value the user sees decides, not the binary one: 25 x 25 x 20 cm
+    // is 0.0125 m3 to a clerk, while the product in binary lies just below it and
+    // would round down. That value is x to 15 significant digits (as many as a
+    // double always holds), which takes off the last-bit error of the product.
+    char buf[40];
+    const int n = std::snprintf(buf, sizeof buf, "%.14e", x);   // d.dddddddddddddde+XX
+    if (n <= 0 || n >= int(sizeof buf))
         return x;
-    QByteArray text(buf.data(), n);
-    const int dot = int(text.indexOf('.'));
-    QByteArray kept = text.left(dot + 1 + digits);
-    const char next = dot + 1 + digits < text.size() ? text.at(dot + 1 + digits) : '0';
-    if (next >= '5') {
-        int i = int(kept.size()) - 1;
-        for (; i >= 0; --i) {
-            if (kept[i] == '.')
-                continue;
-            if (kept[i] == '9') {
-                kept[i] = '0';
-            } else {
-                kept[i] = char(kept[i] + 1);
-                break;
-            }
-        }
-        if (i < 0)
-            kept.prepend('1');
-    }
-    if (kept.endsWith('.'))
-        kept.chop(1);
-    return kept.toDouble();
+    const char *e = std::strchr(buf, 'e');
+    if (!e)
+        return x;
+    const int exponent = std::atoi(e + 1);
+    QByteArray mantissa(buf, int(e - buf));
+    mantissa.remove(1, 1);                                     // the 15 digits
+    // Digit i weighs 10^(exponent - i); the decimals kept end at digit `kept` - 1.
+    const int kept = exponent + digits + 1;
+    if (kept >= int(mantissa.size()))
+        return std::strtod(buf, nullptr);                      // nothing to cut off
+    if (kept < 0)
+        return 0.0;                                            // below half the last place
+    // Halves round away from zero, as fixed-point formatting does.
+    qint64 units = kept == 0 ? 0 : mantissa.left(kept).toLongLong();
+    if (mantissa.at(kept) >= '5')
+        ++units;
+    // Read back as decimal text, so the result is the double nearest that decimal.
+    const QByteArray text = QByteArray::number(units) + "e-" + QByteArray::number(digits);
+    return std::strtod(text.constData(), nullptr);
 }
 
 void renumberLines(db::DataSet &lines)
@@ -407,7 +439,6 @@ void PellorGoodsLines::buildWidgets(QWidget *parentWidget)
     layout->addWidget(m_splitter, 1);
 
     dgGoods->setSourceModel(model, gridColumns());
-    dgGoods->setDesignedLayout(designedBands(), designedHidden(), designedWidths());
     for (const QString &c : {QStringLiteral("GoodsNo"), QStringLiteral("GoodsEName"), QStringLiteral("GoodsCName"),
                              QStringLiteral("Package"), QStringLiteral("Measure"), QStringLiteral("Material"),
                              QStringLiteral("GoodsMat"), QStringLiteral("InnerMat"), QStringLiteral("MiddleMat"),
@@ -416,6 +447,8 @@ void PellorGoodsLines::buildWidgets(QWidget *parentWidget)
     dgGoods->setCellButton(QStringLiteral("UnitCost"), editor::CellButton::DropDown);
     dgGoods->setCellButton(QStringLiteral("Unit"), editor::CellButton::DropDown);
     dgGoods->setCellButton(QStringLiteral("Sampled"), editor::CellButton::CheckBox);
+    // After the buttons: a column's width leaves room for its button.
+    dgGoods->setDesignedLayout(designedBands(), designedHidden(), designedWidths(*dgGoods));
     dgGoods->buttonEnabled = [this](const QString &key) { return isColumnButtonEnabled(key); };
     dgGoods->headerClick = [this](const QString &key) {
         if (m_editable && key.compare(QLatin1String("Sampled"), Qt::CaseInsensitive) == 0) {

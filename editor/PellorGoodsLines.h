@@ -39,10 +39,15 @@ class BandedGrid;
 
 namespace pellor {
 
-// RoundTo(x, n): a positive x written in fixed-point notation with n decimals and
-// read back (halves away from zero); zero, negative values and NaN come back
-// unchanged.
+// RoundTo(x, n): a positive x, taken as the decimal the user sees (15 significant
+// digits), written with n decimals and read back (halves away from zero, so
+// 0.0125 gives 0.013 although its double lies just below); zero, negative values
+// and NaN come back unchanged.
 double RoundTo(double x, int digits);
+
+// The goods lookup's statement: the key of the goods whose number is :GoodsNo in
+// any letter case ("jt10443" finds "JT10443").
+QString goodsKeyStatement();
 
 // Numbers IndexNo 1, 2, 3 ... in dataset order, posting each, and returns to the
 // line that was current. Runs with the views' notifications suspended, so a sheet

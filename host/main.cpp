@@ -48,10 +48,24 @@ void failVisibly(const QString &text)
         ui::messageBox(nullptr, text, QStringLiteral("Corvanta"), ui::Style::Ok | ui::Style::IconError);
 }
 
+// Writing the demo data opens no window, so it must also run where there is no
+// display (a server, a build machine): that command gets the offscreen platform.
+bool onlyCreatesDemo(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--create-demo" || arg.startsWith("--create-demo="))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (onlyCreatesDemo(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Halvern"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));

@@ -7,8 +7,12 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QUuid>
 #include <QVector>
+#include <algorithm>
+#include <functional>
 #include <mutex>
 
 namespace pellor::suite {
@@ -30,6 +34,7 @@ const QString kNoDeleteRight = QStringLiteral("对不起，您没有删除该询
 const QString kLockedSheet = QStringLiteral("该询价单已经被锁定，不能删除！");
 const QString kBlankNumber = QStringLiteral("询价单号不能为空！");
 const QString kDuplicateNumber = QStringLiteral("询价单号重复，请重新输入！");
+const QString kNumberJustTaken = QStringLiteral("询价单号%1刚被其他用户占用，请重新获取单号！");
 const QString kLongNumber = QStringLiteral("询价单号太长，不能超过50个字符！");
 const QString kUnknownUser = QStringLiteral("无效的用户！");
 const QString kNoSource = QStringLiteral("要复制的询价单不存在！");
@@ -37,9 +42,12 @@ const QString kNoQuoteGoods = QStringLiteral("报价单中没有产品资料！"
 const QString kGoodsWithoutSupplier = QStringLiteral("报价单中有产品没有指定供应商！");
 const QString kNoSampledLines = QStringLiteral("该询价单中没有需要送样的产品！");
 
-// The rights a user gets on a sheet he creates: see, modify, access users, print,
-// delete, lock.
+// Rights on a sheet: its owners get them all (see, modify, access users, print,
+// delete, lock); a section's manager may see, modify and print; its other
+// members may see.
 const int kOwnerRights[] = {1, 2, 4, 5, 14, 15};
+const int kManagerRights[] = {1, 2, 5};
+const int kColleagueRights[] = {1};
 const int kMaxQuoteNo = 50;   // width of Pellor.QuoteNo
 
 // Columns of a sheet that a copy takes over from its source (the number, owner,
@@ -117,22 +125,71 @@ bool hasSheetRight(Connection &c, int user, int pellor, int right)
         .toBool();
 }
 
-void grantOwnerRights(Connection &c, int user, int pellor)
+// A user's section (0: none).
+int sectionOf(Connection &c, int user)
 {
+    return detail::scalar(c, QStringLiteral("SELECT Sections FROM Users WHERE Users = :Users"),
+                          {{QStringLiteral("Users"), user}})
+        .toInt();
+}
+
+// The rights every new sheet gets, however it was made. Its owners are the user
+// who made it and the salesperson it was made for (when he is a user): they hold
+// every right. The other members of their sections may look at it, and each
+// section's manager (its first member) may also change and print it. So a sheet
+// made for a colleague of another section is seen there too.
+void grantNewSheetRights(Connection &c, int pellor, int user, const QString &projector)
+{
+    QVector<int> owners{user};
+    if (!projector.isEmpty()) {
+        const QVariant salesperson = detail::scalar(
+            c, QStringLiteral("SELECT Users FROM Users WHERE UserName = :UserName"),
+            {{QStringLiteral("UserName"), projector}});
+        if (salesperson.isValid() && !owners.contains(salesperson.toInt()))
+            owners << salesperson.toInt();
+    }
+
+    QMap<int, QSet<int>> rights;   // by user
+    for (int owner : owners)
+        for (int r : kOwnerRights)
+            rights[owner].insert(r);
+    QVector<int> sections;
+    for (int owner : owners) {
+        const int section = sectionOf(c, owner);
+        if (section > 0 && !sections.contains(section))
+            sections << section;
+    }
+    Query members(c, QStringLiteral("SELECT Users FROM Users WHERE Sections = :Sections ORDER BY Users"));
+    for (int section : sections) {
+        members.bind(QStringLiteral("Sections"), section).exec();
+        bool manager = true;
+        while (members.next()) {
+            QSet<int> &held = rights[members.value(0).toInt()];
+            if (manager)
+                for (int r : kManagerRights)
+                    held.insert(r);
+            else
+                for (int r : kColleagueRights)
+                    held.insert(r);
+            manager = false;
+        }
+    }
+
     detail::execute(c,
                     QStringLiteral("DELETE FROM DocumentAURights WHERE Document = :Document"
-                                   " AND DocumentID = :DocumentID AND Users = :Users"),
-                    {{QStringLiteral("Document"), int(DocPellor)},
-                     {QStringLiteral("DocumentID"), pellor},
-                     {QStringLiteral("Users"), user}});
+                                   " AND DocumentID = :DocumentID"),
+                    {{QStringLiteral("Document"), int(DocPellor)}, {QStringLiteral("DocumentID"), pellor}});
     Query ins(c, QStringLiteral("INSERT INTO DocumentAURights (Document, DocumentID, Users, Rights, Flag)"
                                 " VALUES (:Document, :DocumentID, :Users, :Rights, :Flag)"));
     ins.bind(QStringLiteral("Document"), int(DocPellor))
         .bind(QStringLiteral("DocumentID"), pellor)
-        .bind(QStringLiteral("Users"), user)
         .bind(QStringLiteral("Flag"), true);
-    for (int right : kOwnerRights)
-        ins.bind(QStringLiteral("Rights"), right).exec();
+    for (auto it = rights.cbegin(); it != rights.cend(); ++it) {
+        QList<int> held = it.value().values();
+        std::sort(held.begin(), held.end());
+        for (int r : held)
+            ins.bind(QStringLiteral("Users"), it.key()).bind(QStringLiteral("Rights"), r).exec();
+    }
 }
 
 bool quoteNoTaken(Connection &c, const QString &quoteNo)
@@ -215,6 +272,12 @@ QString yearPrefix(const QString &letters)
     return letters + QString::number(QDate::currentDate().year()) + QLatin1Char('-');
 }
 
+// The number of a new sheet was taken by another workstation after it was checked:
+// the unique index of the numbers refused the insert.
+struct NumberTaken {
+    QString number;
+};
+
 // The defaults of new sheets (PellorCfg, first row); empty when there is none.
 QVariantMap sheetDefaults(Connection &c)
 {
@@ -260,7 +323,13 @@ int insertSheet(Connection &c, const QString &quoteNo, int user, const QString &
     }
     Query ins(c, QStringLiteral("INSERT INTO Pellor (%1) VALUES (%2) RETURNING Pellor")
                      .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-    ins.bind(values).exec();
+    try {
+        ins.bind(values).exec();
+    } catch (const db::DbError &e) {
+        if (detail::isUniqueViolation(e))
+            throw NumberTaken{quoteNo};
+        throw;
+    }
     const int id = ins.next() ? ins.value(0).toInt() : 0;
     if (id <= 0)
         throw db::DbError(QStringLiteral("the new sheet got no key"));
@@ -268,8 +337,27 @@ int insertSheet(Connection &c, const QString &quoteNo, int user, const QString &
     detail::execute(c, QStringLiteral("UPDATE Pellor SET Code = :Code WHERE Pellor = :Pellor"),
                     {{QStringLiteral("Code"), QStringLiteral("%1").arg(id, 6, 10, QLatin1Char('0'))},
                      {QStringLiteral("Pellor"), id}});
-    grantOwnerRights(c, user, id);
+    grantNewSheetRights(c, id, user, projector);
     return id;
+}
+
+// Runs `make` inside a savepoint of the procedure's transaction. A number taken
+// meanwhile undoes all that `make` did (the sheets and lines made before it
+// included) and comes back as false with the number; other failures go on up.
+bool unlessNumberTaken(Connection &c, QString *takenNumber, const std::function<void()> &make)
+{
+    detail::runDdl(c, QStringLiteral("SAVEPOINT NewSheet"));
+    try {
+        make();
+    } catch (const NumberTaken &taken) {
+        detail::runDdl(c, QStringLiteral("ROLLBACK TO SAVEPOINT NewSheet"));
+        detail::runDdl(c, QStringLiteral("RELEASE SAVEPOINT NewSheet"));
+        c.clearErrors();   // answered as a refusal, not a failure of the connection
+        *takenNumber = taken.number;
+        return false;
+    }
+    detail::runDdl(c, QStringLiteral("RELEASE SAVEPOINT NewSheet"));
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -394,10 +482,46 @@ void insertByNull(ProcContext &ctx)
         ctx.setReturnValue(1);
         return;
     }
-    const int id = insertSheet(c, quoteNo, user, projector, {});
+    int id = 0;
+    QString taken;
+    if (!unlessNumberTaken(c, &taken, [&] { id = insertSheet(c, quoteNo, user, projector, {}); })) {
+        ctx.out(QStringLiteral("@ERRORMSG"), kNumberJustTaken.arg(taken));
+        ctx.setReturnValue(1);
+        return;
+    }
     ctx.out(QStringLiteral("@NewQuote"), id);
     ctx.out(QStringLiteral("@ERRORMSG"), QString());
     ctx.setReturnValue(0);
+}
+
+// The lines of a sheet, each under a new key, pictures included, and its linked
+// files, into another sheet.
+void copySheetContents(Connection &c, int source, int id)
+{
+    // The lines, each under a new key, pictures included.
+    QStringList oldKeys;
+    {
+        Query lines(c, QStringLiteral("SELECT PLGoods FROM PellorGoods WHERE Pellor = :Pellor ORDER BY IndexNo"));
+        lines.bind(QStringLiteral("Pellor"), source).exec();
+        while (lines.next())
+            oldKeys << lines.value(0).toString();
+    }
+    const QString cols = kLineColumns.join(QStringLiteral(", "));
+    Query copyLine(c, QStringLiteral("INSERT INTO PellorGoods (PLGoods, Pellor, %1)"
+                                     " SELECT :NewKey, :Pellor, %1 FROM PellorGoods WHERE PLGoods = :OldKey")
+                          .arg(cols));
+    copyLine.bind(QStringLiteral("Pellor"), id);
+    for (const QString &old : oldKeys)
+        copyLine.bind(QStringLiteral("NewKey"), newLineKey()).bind(QStringLiteral("OldKey"), old).exec();
+
+    // The linked files (their paths).
+    detail::execute(c,
+                    QStringLiteral("INSERT INTO FILELIST (Document, Rec_id, FileName)"
+                                   " SELECT Document, :Dest, FileName FROM FILELIST"
+                                   " WHERE Document = :Document AND Rec_id = :Source ORDER BY FileID"),
+                    {{QStringLiteral("Dest"), id},
+                     {QStringLiteral("Document"), int(DocPellor)},
+                     {QStringLiteral("Source"), source}});
 }
 
 void insertByCopy(ProcContext &ctx)
@@ -430,33 +554,17 @@ void insertByCopy(ProcContext &ctx)
         return;
     }
 
-    const int id = insertSheet(c, quoteNo, user, projector, header);
-
-    // The lines, each under a new key, pictures included.
-    QStringList oldKeys;
-    {
-        Query lines(c, QStringLiteral("SELECT PLGoods FROM PellorGoods WHERE Pellor = :Pellor ORDER BY IndexNo"));
-        lines.bind(QStringLiteral("Pellor"), source).exec();
-        while (lines.next())
-            oldKeys << lines.value(0).toString();
+    int id = 0;
+    QString taken;
+    const bool made = unlessNumberTaken(c, &taken, [&] {
+        id = insertSheet(c, quoteNo, user, projector, header);
+        copySheetContents(c, source, id);
+    });
+    if (!made) {
+        ctx.out(QStringLiteral("@ERRORMSG"), kNumberJustTaken.arg(taken));
+        ctx.setReturnValue(1);
+        return;
     }
-    const QString cols = kLineColumns.join(QStringLiteral(", "));
-    Query copyLine(c, QStringLiteral("INSERT INTO PellorGoods (PLGoods, Pellor, %1)"
-                                     " SELECT :NewKey, :Pellor, %1 FROM PellorGoods WHERE PLGoods = :OldKey")
-                          .arg(cols));
-    copyLine.bind(QStringLiteral("Pellor"), id);
-    for (const QString &old : oldKeys)
-        copyLine.bind(QStringLiteral("NewKey"), newLineKey()).bind(QStringLiteral("OldKey"), old).exec();
-
-    // The linked files (their paths).
-    detail::execute(c,
-                    QStringLiteral("INSERT INTO FILELIST (Document, Rec_id, FileName)"
-                                   " SELECT Document, :Dest, FileName FROM FILELIST"
-                                   " WHERE Document = :Document AND Rec_id = :Source ORDER BY FileID"),
-                    {{QStringLiteral("Dest"), id},
-                     {QStringLiteral("Document"), int(DocPellor)},
-                     {QStringLiteral("Source"), source}});
-
     ctx.out(QStringLiteral("@DESTQUOTE"), id);
     ctx.out(QStringLiteral("@ERRORMSG"), QString());
     ctx.setReturnValue(0);
@@ -566,31 +674,40 @@ void insertByAuto(ProcContext &ctx)
 
     QStringList created;
     const QString prefix = yearPrefix(QStringLiteral("XJ"));
-    for (int supplier : suppliers) {
-        Query firm(c, QStringLiteral("SELECT Contacter, PayTerms FROM Nfirm WHERE Nfirm = :Nfirm"));
-        firm.bind(QStringLiteral("Nfirm"), supplier).exec();
-        QVariantMap header{{QStringLiteral("Nfirm"), supplier}};
-        if (firm.next()) {
-            header[QStringLiteral("Contacter")] = firm.value(0);
-            if (!firm.value(1).toString().trimmed().isEmpty())
-                header[QStringLiteral("PayTerms")] = firm.value(1);
-        }
-        if (!quoteNo.isEmpty())
-            header[QStringLiteral("Summary")] = QStringLiteral("依据报价单 %1 生成").arg(quoteNo).left(100);
-        const QString number = nextFreeNumber(c, QStringLiteral("Pellor"), QStringLiteral("QuoteNo"), prefix);
-        const int id = insertSheet(c, number, user, projector, header);
-        created << QString::number(id);
+    QString taken;
+    const bool made = unlessNumberTaken(c, &taken, [&] {
+        for (int supplier : suppliers) {
+            Query firm(c, QStringLiteral("SELECT Contacter, PayTerms FROM Nfirm WHERE Nfirm = :Nfirm"));
+            firm.bind(QStringLiteral("Nfirm"), supplier).exec();
+            QVariantMap header{{QStringLiteral("Nfirm"), supplier}};
+            if (firm.next()) {
+                header[QStringLiteral("Contacter")] = firm.value(0);
+                if (!firm.value(1).toString().trimmed().isEmpty())
+                    header[QStringLiteral("PayTerms")] = firm.value(1);
+            }
+            if (!quoteNo.isEmpty())
+                header[QStringLiteral("Summary")] = QStringLiteral("依据报价单 %1 生成").arg(quoteNo).left(100);
+            const QString number = nextFreeNumber(c, QStringLiteral("Pellor"), QStringLiteral("QuoteNo"), prefix);
+            const int id = insertSheet(c, number, user, projector, header);
+            created << QString::number(id);
 
-        int indexNo = 0;
-        for (const QuoteLine *l : bySupplier.value(supplier)) {
-            insLine.bind(QStringLiteral("PLGoods"), newLineKey())
-                .bind(QStringLiteral("Pellor"), id)
-                .bind(QStringLiteral("IndexNo"), ++indexNo)
-                .bind(QStringLiteral("Sampled"), false);
-            for (int i = 4; i < lineCols.size(); ++i)
-                insLine.bind(lineCols.at(i), field(*l, lineCols.at(i)));
-            insLine.exec();
+            int indexNo = 0;
+            for (const QuoteLine *l : bySupplier.value(supplier)) {
+                insLine.bind(QStringLiteral("PLGoods"), newLineKey())
+                    .bind(QStringLiteral("Pellor"), id)
+                    .bind(QStringLiteral("IndexNo"), ++indexNo)
+                    .bind(QStringLiteral("Sampled"), false);
+                for (int i = 4; i < lineCols.size(); ++i)
+                    insLine.bind(lineCols.at(i), field(*l, lineCols.at(i)));
+                insLine.exec();
+            }
         }
+    });
+    if (!made) {
+        ctx.out(QStringLiteral("@NfirmOk"), 1);
+        ctx.out(QStringLiteral("@Msg"), kNumberJustTaken.arg(taken));
+        ctx.setReturnValue(1);
+        return;
     }
 
     ctx.out(QStringLiteral("@PellorSet"), QLatin1Char('(') + created.join(QLatin1Char(',')) + QLatin1Char(')'));

@@ -100,4 +100,17 @@ int execute(db::Connection &c, const QString &sql, const QVariantMap &params)
     return q.bind(params).exec().rowsAffected();
 }
 
+bool isUniqueViolation(const db::DbError &e)
+{
+    if (e.errors().isEmpty())
+        return false;
+    const db::ErrorItem &last = e.errors().last();
+    // PostgreSQL names it by its SQLSTATE; SQLite by its extended result code
+    // (SQLITE_CONSTRAINT_UNIQUE, SQLITE_CONSTRAINT_PRIMARYKEY) or, when the driver
+    // reports only the primary code, by its message.
+    return last.sqlState == QLatin1String("23505") || last.nativeError == QLatin1String("2067")
+        || last.nativeError == QLatin1String("1555")
+        || last.description.contains(QLatin1String("UNIQUE constraint failed"));
+}
+
 } // namespace pellor::suite::detail

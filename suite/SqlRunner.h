@@ -8,7 +8,10 @@
 #include <QVariant>
 #include <QVariantMap>
 
-namespace pellor::db { class Connection; }
+namespace pellor::db {
+class Connection;
+class DbError;
+}
 
 namespace pellor::suite::detail {
 
@@ -54,5 +57,7 @@ void runDdl(db::Connection &c, const QString &sql);
 QVariant scalar(db::Connection &c, const QString &sql, const QVariantMap &params = {});
 // Rows affected.
 int execute(db::Connection &c, const QString &sql, const QVariantMap &params = {});
+// The failure was a unique index refusing a second row with the same key.
+bool isUniqueViolation(const db::DbError &e);
 
 } // namespace pellor::suite::detail

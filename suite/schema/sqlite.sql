@@ -292,6 +292,8 @@ CREATE TABLE Goods (
     Picture         BLOB
 );
 CREATE INDEX ixGoodsGoodsNo ON Goods (GoodsNo);
+-- The goods lines find goods by number in any letter case.
+CREATE INDEX ixGoodsGoodsNoUpper ON Goods (UPPER(GoodsNo));
 CREATE INDEX ixGoodsNfirm ON Goods (Nfirm);
 CREATE INDEX ixGoodsKinds ON Goods (Kinds);
 

@@ -124,6 +124,8 @@ private slots:
     void okCreatesAndOpens();
     void refusalKeepsDialogOpen_data();
     void refusalKeepsDialogOpen();
+    void numberTakenAtTheInsert_data();
+    void numberTakenAtTheInsert();
     void cancelCreatesNothing_data();
     void cancelCreatesNothing();
     void editorCommandsOpenInSameEditor_data();
@@ -368,6 +370,41 @@ void tst_newdialogs::refusalKeepsDialogOpen()
     QCOMPARE(s.sheets(), 4);
     QCOMPARE(s.editor.loaded.size(), 1);
     QVERIFY(s.editor.loaded.first() != s.source);
+}
+
+void tst_newdialogs::numberTakenAtTheInsert_data()
+{
+    addKindColumn();
+    QTest::newRow("empty") << Kind::Empty;
+    QTest::newRow("copy") << Kind::Copy;
+}
+
+// Another workstation takes the number after every check, as the sheet is being
+// written: the dialog shows the procedure's refusal like any other, naming the
+// number, creates nothing and stays open.
+void tst_newdialogs::numberTakenAtTheInsert()
+{
+    QFETCH(Kind, kind);
+    Station s;
+    const int before = s.sheets();
+    whenModal<TfrNewPellor>([&](TfrNewPellor *d) {
+        const QString proposed = d->edQuoteNo->text();
+        s.f.takeNumberAtInsert(proposed);
+        s.dialogs.answer(ui::IdOk);
+        d->btnOkClick();
+        QCOMPARE(s.dialogs.shown().size(), 1);
+        QCOMPARE(s.dialogs.last().caption, QStringLiteral("提示"));
+        QCOMPARE(s.dialogs.last().style, ui::Style::Ok | ui::Style::IconInformation);
+        QVERIFY2(s.dialogs.last().text.contains(proposed) && s.dialogs.last().text.contains(QStringLiteral("占用")),
+                 qPrintable(s.dialogs.last().text));
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->resultKey(), 0);
+        QCOMPARE(s.sheets(), before);
+        d->cxButton2->click();
+    });
+    s.runExport(kind);
+    QCOMPARE(s.sheets(), before);
+    QVERIFY(s.editor.loaded.isEmpty());
 }
 
 void tst_newdialogs::cancelCreatesNothing_data()

@@ -95,6 +95,7 @@ private slots:
 
     void defaultsWithoutPellorSection();
     void statusLineFollowsPage();
+    void storedCountSurvivesOk_data();
     void storedCountSurvivesOk();
     void separatorFlipsEveryFormat();
     void negativeCountCountsAsZero();
@@ -170,18 +171,41 @@ void tst_option::statusLineFollowsPage()
     QVERIFY(!w.localSettingsChanged());        // turning pages changes nothing
 }
 
+void tst_option::storedCountSurvivesOk_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("2") << 2 << QStringLiteral(",##0.00");
+    // Counts beyond what a double can show are kept as stored; only the derived
+    // format stops growing.
+    QTest::newRow("120") << 120 << QStringLiteral(",##0.") + QString(99, QLatin1Char('0'));
+    QTest::newRow("-120") << -120 << QStringLiteral(",##0");
+    QTest::newRow("largest integer") << 2147483647 << QStringLiteral(",##0.") + QString(99, QLatin1Char('0'));
+}
+
 void tst_option::storedCountSurvivesOk()
 {
+    QFETCH(int, count);
+    QFETCH(QString, format);
     Station s;
-    const QByteArray stored = "[Pellor]\nQtyDec=2\nQtyFormat=whatever\n";
+    const QByteArray stored = "[Pellor]\nQtyDec=" + QByteArray::number(count) + "\nQtyFormat=whatever\n";
     s.writeIni(stored);
+    {
+        TfrPellor_Option w;
+        QCOMPARE(w.edQtyDec->value(), count);
+        QCOMPARE(w.formatText(TfrPellor_Option::Qty), format);   // derived, not read
+        w.btnOk->click();
+        QCOMPARE(w.result(), int(mrOk));
+        QVERIFY(s.dialogs.shown().isEmpty());
+        QCOMPARE(s.ini(), stored);                 // nothing changed, nothing written
+    }
+    // A save for another change writes the count back as it was.
     TfrPellor_Option w;
-    QCOMPARE(w.edQtyDec->value(), 2);
-    QCOMPARE(w.formatText(TfrPellor_Option::Qty), QStringLiteral(",##0.00"));   // derived, not read
+    w.edAmountDec->setValue(4);
     w.btnOk->click();
     QCOMPARE(w.result(), int(mrOk));
-    QVERIFY(s.dialogs.shown().isEmpty());
-    QCOMPARE(s.ini(), stored);                 // nothing changed, nothing written
+    QCOMPARE(s.key(QStringLiteral("QtyDec")), QString::number(count));
+    QCOMPARE(s.key(QStringLiteral("AmountDec")), QStringLiteral("4"));
 }
 
 void tst_option::separatorFlipsEveryFormat()

@@ -14,11 +14,15 @@
 #include "tests/support/TestEnv.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QAction>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
@@ -84,6 +88,8 @@ private slots:
     void knownGoodsNumberFillsLine_data() { SuiteFixture::addBackendColumn(); }
     void knownGoodsNumberFillsLine();
     void unknownGoodsNumberLeavesLine();
+    void goodsNumberInAnyCase_data();
+    void goodsNumberInAnyCase();
     void newLinesNumberedByPosition();
     void copiedLineKeepsItsValues();
     void sampledHeaderTwiceRestoresMarks();
@@ -101,6 +107,8 @@ private slots:
     void deleteFromGridAsks();
     void editableFollowsHeader();
     void displayFormatsFollowPreferences();
+    void columnsFitTheirUsualContent_data();
+    void columnsFitTheirUsualContent();
     void layoutSurvivesReopen();
     void editorHostsTheLines();
     void modelPassesTester();
@@ -129,6 +137,17 @@ void tst_goods::roundTo_data()
     QTest::newRow("tiny rounds to zero") << 0.0004 << 3 << 0.0;
     QTest::newRow("large value") << 123456789012.3456 << 3 << 123456789012.346;
     QTest::newRow("huge value") << 1e300 << 3 << 1e300;
+    // Cartons whose volume is a decimal half: the product in binary lies just
+    // below it, the clerk's figure is the half and rounds up.
+    QTest::newRow("carton 25x25x20") << 25.0 * 25.0 * 20.0 * 0.000001 << 3 << 0.013;
+    QTest::newRow("carton 35x25x20") << 35.0 * 25.0 * 20.0 * 0.000001 << 3 << 0.018;
+    QTest::newRow("carton 15x10x50") << 15.0 * 10.0 * 50.0 * 0.000001 << 3 << 0.008;
+    QTest::newRow("carton 45x20x25") << 45.0 * 20.0 * 25.0 * 0.000001 << 3 << 0.023;
+    // 0.00225 is no half at three places: it goes down.
+    QTest::newRow("carton 15x15x10") << 15.0 * 15.0 * 10.0 * 0.000001 << 3 << 0.002;
+    QTest::newRow("decimal half 1.005") << 1.005 << 2 << 1.01;
+    QTest::newRow("decimal half 2.675") << 2.675 << 2 << 2.68;
+    QTest::newRow("just below a half") << 0.01249 << 3 << 0.012;
 }
 
 void tst_goods::roundTo()
@@ -153,6 +172,12 @@ void tst_goods::cartonVolume_data()
                                         << QVariant(-61.3 * 40.0 * 50.0 * 0.000001);
     QTest::newRow("rounded to 3 places") << QVariant(33.3) << QVariant(22.2) << QVariant(11.1) << false
                                          << QVariant(0.008);
+    QTest::newRow("decimal half 25x25x20") << QVariant(25.0) << QVariant(25.0) << QVariant(20.0) << false
+                                           << QVariant(0.013);
+    QTest::newRow("decimal half 35x25x20") << QVariant(35.0) << QVariant(25.0) << QVariant(20.0) << false
+                                           << QVariant(0.018);
+    QTest::newRow("decimal half 15x10x50") << QVariant(15.0) << QVariant(10.0) << QVariant(50.0) << false
+                                           << QVariant(0.008);
     // Bulk fill: the stored volume is left as it was.
     QTest::newRow("bulk fill") << QVariant(60.0) << QVariant(40.0) << QVariant(50.0) << true << QVariant(7.5);
 }
@@ -258,6 +283,58 @@ void tst_goods::unknownGoodsNumberLeavesLine()
     s.type("GoodsNo", QStringLiteral("A-100"));
     QCOMPARE(s.q().value(QStringLiteral("GoodsCName")).toString(), QStringLiteral("手写品名"));
     QVERIFY(dialogs.shown().isEmpty());
+}
+
+void tst_goods::goodsNumberInAnyCase_data()
+{
+    QTest::addColumn<SuiteFixture::Backend>("backend");
+    QTest::addColumn<QString>("typed");
+    for (auto b : {SuiteFixture::Backend::SQLite, SuiteFixture::Backend::PostgreSQL}) {
+        const char *name = b == SuiteFixture::Backend::SQLite ? "sqlite" : "postgresql";
+        QTest::addRow("%s/lower case", name) << b << QStringLiteral("jt10443");
+        QTest::addRow("%s/mixed case", name) << b << QStringLiteral("Jt10443");
+        QTest::addRow("%s/as stored", name) << b << QStringLiteral("JT10443");
+    }
+}
+
+// A goods number typed in another letter case finds the goods, as the picker
+// does, and keeps the text as typed; the lookup goes through an index.
+void tst_goods::goodsNumberInAnyCase()
+{
+    PELLOR_SUITE_FIXTURE(f);
+    QFETCH(QString, typed);
+    for (int i = 0; i < 50; ++i)
+        f.addGoods(QStringLiteral("JT%1").arg(10000 + i));
+    const int goods = f.addGoods(QStringLiteral("JT10443"), 0, {{QStringLiteral("GoodsCName"), QStringLiteral("玻璃杯")}});
+    const int p = f.addSheet(QStringLiteral("XJ-C"), f.addUser(QStringLiteral("u")));
+    f.addLine(p, 1, QStringLiteral("OLD"), {{QStringLiteral("Goods"), 0}});
+    FakeHostLibs libs;
+    ScriptedDialogs dialogs;
+    Sheet s(f, p);
+    s.type("GoodsNo", typed);
+    QCOMPARE(s.q().value(QStringLiteral("Goods")).toInt(), goods);
+    QCOMPARE(s.q().value(QStringLiteral("GoodsCName")).toString(), QStringLiteral("玻璃杯"));
+    QCOMPARE(s.q().value(QStringLiteral("GoodsNo")).toString(), typed);
+    QVERIFY(dialogs.shown().isEmpty());
+
+    // The plan of the lookup names the index on the upper-cased number (on
+    // PostgreSQL with sequential scans ruled out: the table is too small to
+    // need the index otherwise).
+    pellor::db::Connection &c = f.connection();
+    QString sql = pellor::goodsKeyStatement();
+    QVERIFY(sql.contains(QLatin1String(":GoodsNo")));
+    sql.replace(QStringLiteral(":GoodsNo"), QStringLiteral("'jt10443'"));
+    const bool sqlite = f.backend() == SuiteFixture::Backend::SQLite;
+    QSqlQuery q(c.database());
+    if (!sqlite)
+        QVERIFY(q.exec(QStringLiteral("SET enable_seqscan = off")));
+    QVERIFY2(q.exec((sqlite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) + sql),
+             qPrintable(q.lastError().text()));
+    QStringList plan;
+    while (q.next())
+        plan << q.value(q.record().count() - 1).toString();
+    QVERIFY2(plan.join(QLatin1Char('\n')).contains(QLatin1String("ixGoodsGoodsNoUpper"), Qt::CaseInsensitive),
+             qPrintable(plan.join(QLatin1Char('\n'))));
 }
 
 void tst_goods::newLinesNumberedByPosition()
@@ -744,6 +821,64 @@ void tst_goods::displayFormatsFollowPreferences()
     s.lines.applyPreferences(off);
     QCOMPARE(text("UnitCost"), QStringLiteral("1,234.500"));
     QCOMPARE(text("Quantity"), QStringLiteral("1,000.000"));
+}
+
+void tst_goods::columnsFitTheirUsualContent_data()
+{
+    QTest::addColumn<int>("pointSize");   // 0: the default font
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    for (int size : {0, 18}) {
+        const QByteArray font = size ? QByteArray::number(size) + "pt" : QByteArray("default font");
+        auto row = [&](const char *column, const char *text) {
+            QTest::addRow("%s/%s", font.constData(), column)
+                << size << QString::fromLatin1(column) << QString::fromUtf8(text);
+        };
+        row("OutterMat", "三层瓦楞纸箱");
+        row("GoodsNo", "JT10443");
+        row("GoodsCName", "不锈钢保温杯");
+        row("Unit", "立方米");
+        row("UnitCost", "1,234.56");
+        row("PackVolume", "0.125");
+        row("MinQuantity", "5,000");
+    }
+}
+
+// The designed widths show a column's usual content whole beside its cell
+// button, and every caption whole, in the font the grid is made with.
+void tst_goods::columnsFitTheirUsualContent()
+{
+    QFETCH(int, pointSize);
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    const QFont before = QApplication::font();
+    if (pointSize) {
+        QFont big = before;
+        big.setPointSize(pointSize);
+        QApplication::setFont(big);
+    }
+    struct Restore {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{before};
+
+    SuiteFixture f;
+    const int p = f.addSheet(QStringLiteral("XJ-W"), f.addUser(QStringLiteral("u")), 1);
+    Sheet s(f, p);
+    auto *g = s.lines.dgGoods;
+    const QFontMetrics cellFont = g->fontMetrics();
+    const pellor::editor::CellButton kind = g->cellButton(column);
+    const int button = kind == pellor::editor::CellButton::Ellipsis || kind == pellor::editor::CellButton::DropDown
+        ? 16 : 0;
+    const int need = cellFont.horizontalAdvance(text) + button + 4;
+    QVERIFY2(g->columnWidthOf(column) >= need,
+             qPrintable(QStringLiteral("%1: %2 < %3").arg(column).arg(g->columnWidthOf(column)).arg(need)));
+
+    const QFontMetrics headFont = g->horizontalHeader()->fontMetrics();
+    for (const QString &key : g->columnKeys()) {
+        const QString caption = g->sourceModel()->headerData(g->columnOfKey(key), Qt::Horizontal).toString();
+        QVERIFY2(g->columnWidthOf(key) >= headFont.horizontalAdvance(caption) + 4, qPrintable(key));
+    }
 }
 
 void tst_goods::layoutSurvivesReopen()

@@ -72,7 +72,9 @@ void TstHost::createDemo()
     // Without PELLOR_MACHINE_CONFIG_DIR the machine store goes beside the data.
     QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
     pe.remove(QStringLiteral("PELLOR_MACHINE_CONFIG_DIR"));
-    pe.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A machine without a display: the command needs no window.
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        pe.remove(QString::fromLatin1(name));
 
     const Run r = run({QStringLiteral("--create-demo"), data}, pe);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));

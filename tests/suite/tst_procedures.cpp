@@ -55,6 +55,23 @@ void addBackendRows(const char *tag, const std::function<void(QTestData &)> &val
     }
 }
 
+// "user:rights,rights;user:..." of one sheet's rows in DocumentAURights.
+QString sheetRights(SuiteFixture &f, int pellor)
+{
+    const auto rows = f.connection().selectRows(
+        QStringLiteral("SELECT Users, Rights, Flag FROM DocumentAURights WHERE Document = 9 AND DocumentID = :p"
+                       " ORDER BY Users, Rights"),
+        {{QStringLiteral("p"), pellor}});
+    QMap<int, QStringList> byUser;
+    for (const QVariantList &r : rows)
+        if (r.at(2).toBool())
+            byUser[r.at(0).toInt()] << r.at(1).toString();
+    QStringList out;
+    for (auto it = byUser.cbegin(); it != byUser.cend(); ++it)
+        out << QString::number(it.key()) + QLatin1Char(':') + it.value().join(QLatin1Char(','));
+    return out.join(QLatin1Char(';'));
+}
+
 bool isBracedGuid(const QString &s)
 {
     static const QRegularExpression re(QStringLiteral(
@@ -90,6 +107,10 @@ private slots:
     void insertByCopy();
     void runsInsideTheCallersTransaction_data() { SuiteFixture::addBackendColumn(); }
     void runsInsideTheCallersTransaction();
+    void numberTakenMeanwhile_data();
+    void numberTakenMeanwhile();
+    void newSheetRights_data();
+    void newSheetRights();
 
     void byAutoOneSheetPerSupplier_data() { SuiteFixture::addBackendColumn(); }
     void byAutoOneSheetPerSupplier();
@@ -523,6 +544,147 @@ void TstProcedures::runsInsideTheCallersTransaction()
     conn.rollbackTrans();
     QCOMPARE(f.count(QStringLiteral("Pellor")), 0);
     QCOMPARE(f.count(QStringLiteral("DocumentAURights")), 0);
+}
+
+void TstProcedures::numberTakenMeanwhile_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("proc");
+    for (const char *proc : {"sp_Insert_Pellor_ByNull", "sp_Insert_Pellor_ByCopy", "sp_Insert_Pellor_ByAuto"})
+        addBackendRows(QByteArray(proc).mid(17).constData(),
+                       [=](QTestData &r) { r << QString::fromLatin1(proc); });
+}
+
+// The number passes the procedure's check, then another workstation takes it
+// before the insert: the procedure refuses in its message, naming the number,
+// and leaves nothing behind, not even the sheets it made before (by quotation);
+// the caller's transaction stays usable.
+void TstProcedures::numberTakenMeanwhile()
+{
+    PELLOR_SUITE_FIXTURE(f);
+    QFETCH(QString, proc);
+    const int user = f.addUser(QStringLiteral("张伟"));
+    const int source = f.addSheet(QStringLiteral("XJ-001"), user, 2);
+    const bool byAuto = proc.endsWith(QLatin1String("ByAuto"));
+    const bool byCopy = proc.endsWith(QLatin1String("ByCopy"));
+    int equote = 0;
+    QString number = QStringLiteral("XJ-RACE");
+    if (byAuto) {
+        // Two suppliers, two sheets: the second one's number is taken.
+        equote = f.addEquote(QStringLiteral("BJ-1"), user);
+        f.addEquoteGoods(equote, 1, f.addGoods(QStringLiteral("JT1"), f.addSupplier(QStringLiteral("厂A"))));
+        f.addEquoteGoods(equote, 2, f.addGoods(QStringLiteral("JT2"), f.addSupplier(QStringLiteral("厂B"))));
+        number = QStringLiteral("XJ%1-0002").arg(QDate::currentDate().year());
+    }
+    f.takeNumberAtInsert(number);
+    const int sheetsBefore = f.count(QStringLiteral("Pellor"));
+    const int linesBefore = f.count(QStringLiteral("PellorGoods"));
+    const int rightsBefore = f.count(QStringLiteral("DocumentAURights"));
+
+    db::Connection &conn = f.connection();
+    conn.beginTrans();
+    Call c(conn, proc);
+    c.set(QStringLiteral("@Users"), user).set(QStringLiteral("@Projector"), QStringLiteral("张伟"));
+    if (byAuto)
+        c.set(QStringLiteral("@EQuote"), equote);
+    else
+        c.set(byCopy ? QStringLiteral("@QUOTENO") : QStringLiteral("@QuoteNo"), number);
+    if (byCopy)
+        c.set(QStringLiteral("@SrcPellor"), source);
+    try {
+        c.run();
+    } catch (const db::DbError &e) {
+        conn.rollbackTrans();
+        QFAIL(qPrintable(QStringLiteral("the procedure failed instead of refusing: ") + e.message()));
+    }
+    const QString refusal = c.text(byAuto ? QStringLiteral("@Msg") : QStringLiteral("@ERRORMSG"));
+    QVERIFY2(refusal.contains(number) && refusal.contains(QStringLiteral("占用")), qPrintable(refusal));
+    if (byAuto)
+        QCOMPARE(c.text(QStringLiteral("@PellorSet")), QString());
+    else
+        QVERIFY(c.out(byCopy ? QStringLiteral("@DESTQUOTE") : QStringLiteral("@NewQuote")).toInt() < 1);
+    QVERIFY(conn.errors().isEmpty());   // a refusal, not an error to show
+
+    // Still in the caller's transaction, which goes on working.
+    QVERIFY(conn.inTransaction());
+    Call next(conn, QStringLiteral("sp_Insert_Pellor_ByNull"));
+    next.set(QStringLiteral("@QuoteNo"), QStringLiteral("XJ-NEXT")).set(QStringLiteral("@Users"), user).run();
+    QCOMPARE(next.text(QStringLiteral("@ERRORMSG")), QString());
+    conn.commitTrans();
+    QCOMPARE(f.count(QStringLiteral("Pellor")), sheetsBefore + 1);
+    QCOMPARE(f.count(QStringLiteral("PellorGoods")), linesBefore);
+    QCOMPARE(f.count(QStringLiteral("DocumentAURights"), QStringLiteral("DocumentID <> :p"),
+                     {{QStringLiteral("p"), next.out(QStringLiteral("@NewQuote"))}}),
+             rightsBefore);
+}
+
+void TstProcedures::newSheetRights_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("proc");
+    QTest::addColumn<QString>("maker");
+    QTest::addColumn<QString>("salesperson");
+    QTest::addColumn<QString>("expected");   // see sheetRights; users named below
+    // Sections: 一部 = a1 (its manager, the first member), a2, a3; 二部 = b1
+    // (manager), b2; 三部 = c1. Users in that order: a1 = 1 ... c1 = 6.
+    for (const char *proc : {"sp_Insert_Pellor_ByNull", "sp_Insert_Pellor_ByCopy", "sp_Insert_Pellor_ByAuto"}) {
+        const QByteArray p = QByteArray(proc).mid(17);
+        auto row = [&](const char *what, const char *maker, const char *salesperson, const char *expected) {
+            addBackendRows((p + ' ' + what).constData(), [=](QTestData &r) {
+                r << QString::fromLatin1(proc) << QString::fromLatin1(maker)
+                  << QString::fromUtf8(salesperson) << QString::fromLatin1(expected);
+            });
+        };
+        row("for himself", "a2", "a2", "a1:1,2,5;a2:1,2,4,5,14,15;a3:1");
+        row("by the manager", "a1", "a1", "a1:1,2,4,5,14,15;a2:1;a3:1");
+        row("for another section", "a2", "b2",
+            "a1:1,2,5;a2:1,2,4,5,14,15;a3:1;b1:1,2,5;b2:1,2,4,5,14,15");
+        row("salesperson not a user", "a3", "外聘", "a1:1,2,5;a2:1;a3:1,2,4,5,14,15");
+        row("maker without section", "x", "x", "x:1,2,4,5,14,15");
+    }
+}
+
+// Every way of making a sheet gives the same rights: the maker and the
+// salesperson it is made for hold all, their sections' colleagues may look and
+// each section's manager may also change and print.
+void TstProcedures::newSheetRights()
+{
+    PELLOR_SUITE_FIXTURE(f);
+    QFETCH(QString, proc);
+    QFETCH(QString, maker);
+    QFETCH(QString, salesperson);
+    QFETCH(QString, expected);
+    const int a = f.addSection(QStringLiteral("一部")), b = f.addSection(QStringLiteral("二部")),
+              cs = f.addSection(QStringLiteral("三部"));
+    QMap<QString, int> ids;
+    for (const auto &u : {qMakePair("a1", a), qMakePair("a2", a), qMakePair("a3", a), qMakePair("b1", b),
+                          qMakePair("b2", b), qMakePair("c1", cs), qMakePair("x", 0)})
+        ids[QString::fromLatin1(u.first)] = f.addUser(QString::fromLatin1(u.first), false, u.second);
+    const int admin = f.addUser(QStringLiteral("admin"), true);
+    const int source = f.addSheet(QStringLiteral("XJ-SRC"), admin, 1);
+    const int q = f.addEquote(QStringLiteral("BJ-1"), admin);
+    f.addEquoteGoods(q, 1, f.addGoods(QStringLiteral("JT1"), f.addSupplier(QStringLiteral("厂A"))));
+
+    Call c(f.connection(), proc);
+    c.set(QStringLiteral("@Users"), ids.value(maker)).set(QStringLiteral("@Projector"), salesperson);
+    int id = 0;
+    if (proc.endsWith(QLatin1String("ByNull"))) {
+        c.set(QStringLiteral("@QuoteNo"), QStringLiteral("XJ-NEW")).run();
+        id = c.out(QStringLiteral("@NewQuote")).toInt();
+    } else if (proc.endsWith(QLatin1String("ByCopy"))) {
+        c.set(QStringLiteral("@QUOTENO"), QStringLiteral("XJ-NEW")).set(QStringLiteral("@SrcPellor"), source).run();
+        id = c.out(QStringLiteral("@DESTQUOTE")).toInt();
+    } else {
+        c.set(QStringLiteral("@EQuote"), q).run();
+        id = c.text(QStringLiteral("@PellorSet")).remove(QLatin1Char('(')).remove(QLatin1Char(')')).toInt();
+    }
+    QVERIFY(id > 0);
+    QString got = sheetRights(f, id);
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+        got.replace(QRegularExpression(QStringLiteral("(^|;)%1:").arg(it.value())),
+                    QStringLiteral("\\1%1:").arg(it.key()));
+    // Names sort as the keys do (a1 < a2 < ... < x), so the order holds.
+    QCOMPARE(got, expected);
 }
 
 // ---------------------------------------------------------------------------

@@ -199,6 +199,28 @@ void SuiteFixture::grantSheetRights(int user, int pellor)
         grantDocumentRight(user, suite::DocPellor, pellor, right, true);
 }
 
+void SuiteFixture::takeNumberAtInsert(const QString &quoteNo)
+{
+    db::Connection &c = connection();
+    QString literal = quoteNo;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    literal = QLatin1Char('\'') + literal + QLatin1Char('\'');
+    if (m_backend == Backend::SQLite) {
+        suite::detail::runDdl(c, QStringLiteral("CREATE TRIGGER trOtherStation BEFORE INSERT ON Pellor"
+                                                " WHEN NEW.QuoteNo = %1"
+                                                " BEGIN INSERT INTO Pellor (QuoteNo) VALUES (NEW.QuoteNo); END")
+                                     .arg(literal));
+    } else {
+        suite::detail::runDdl(c, QStringLiteral("CREATE FUNCTION other_station() RETURNS trigger LANGUAGE plpgsql AS $$"
+                                                " BEGIN IF pg_trigger_depth() = 1 THEN"
+                                                " INSERT INTO Pellor (QuoteNo) VALUES (NEW.QuoteNo); END IF;"
+                                                " RETURN NEW; END $$"));
+        suite::detail::runDdl(c, QStringLiteral("CREATE TRIGGER trOtherStation BEFORE INSERT ON Pellor FOR EACH ROW"
+                                                " WHEN (NEW.QuoteNo = %1) EXECUTE FUNCTION other_station()")
+                                     .arg(literal));
+    }
+}
+
 void SuiteFixture::setAlert(int code, bool alert, const QString &name, int beforeDays)
 {
     execute(QStringLiteral("DELETE FROM Alert WHERE Code = :c"), {{QStringLiteral("c"), code}});

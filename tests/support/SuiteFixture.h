@@ -88,6 +88,10 @@ public:
     void grantDocumentRight(int user, int document, int documentId, int right, bool flag = true);
     // The owner's rights on a sheet (document 9): 1, 2, 4, 5, 14, 15 with Flag 1.
     void grantSheetRights(int user, int pellor);
+    // Another workstation that takes a sheet number in the instant between a
+    // creating procedure's check and its insert: a trigger puts a row with that
+    // number in first, so the insert itself meets the unique index.
+    void takeNumberAtInsert(const QString &quoteNo);
     // Alert row (replaces an existing one of the same code).
     void setAlert(int code, bool alert, const QString &name = QString(), int beforeDays = 0);
 
