@@ -102,6 +102,7 @@ SheetNumberDialog::SheetNumberDialog(db::Connection *connection, const QString &
     } catch (const db::DbError &) {
         // The lookup below says what is wrong with the database.
     }
+    m_numbers = numbers;
     m_completer = new QCompleter(new QStringListModel(numbers, this), this);
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
     m_completer->setFilterMode(Qt::MatchContains);
@@ -171,7 +172,19 @@ void SheetNumberDialog::lookUp()
     else if (typed.isEmpty())
         m_foundLabel->setText(QStringLiteral("请输入询价单号（可只输入其中一段再从列表中选择）或流水号。"));
     else
-        m_foundLabel->setText(QStringLiteral("没有询价单号或流水号为“%1”的询价单。").arg(typed));
+        m_foundLabel->setText(partialHint(typed));
+}
+
+QString SheetNumberDialog::partialHint(const QString &typed) const
+{
+    // Part of a number: name what it could be, as the completion list does.
+    const QStringList like = m_numbers.filter(typed, Qt::CaseInsensitive);
+    if (like.isEmpty())
+        return QStringLiteral("没有询价单号或流水号为“%1”的询价单。").arg(typed);
+    QString shown = QStringList(like.mid(0, 3)).join(QStringLiteral("、"));
+    if (like.size() > 3)
+        shown += QStringLiteral(" 等");
+    return QStringLiteral("“%1”不是完整的询价单号，请从列表中选择（%2 张相符）：%3").arg(typed).arg(like.size()).arg(shown);
 }
 
 void SheetNumberDialog::accept()

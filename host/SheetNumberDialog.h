@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QCompleter;
@@ -59,6 +60,7 @@ public:
 
 private:
     void lookUp();
+    QString partialHint(const QString &typed) const;
 
     db::Connection *m_connection = nullptr;
     QLineEdit *m_number = nullptr;
@@ -66,6 +68,7 @@ private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
     QCompleter *m_completer = nullptr;
+    QStringList m_numbers;   // the numbers the completion offers
     std::optional<SheetMatch> m_found;
     QString m_lookupError;
 };

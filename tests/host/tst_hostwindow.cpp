@@ -167,6 +167,11 @@ void TstHostWindow::dialogNamesTheSheetInChinese()
     QCOMPARE(c->completionCount(), 2);
     c->setCompletionPrefix(QStringLiteral("0099"));
     QCOMPARE(c->completionCount(), 0);
+    // A part typed alone is not taken for a sheet, but the dialog says what it
+    // could be.
+    d.numberEdit()->setText(QStringLiteral("0013"));
+    QCOMPARE(d.chosenId(), 0);
+    QVERIFY2(d.foundLabel()->text().contains(QStringLiteral("XJ2026-0013")), qPrintable(d.foundLabel()->text()));
 }
 
 void TstHostWindow::unknownNumberKeepsTheDialogOpen_data()
