@@ -533,14 +533,32 @@ void drawShape(QPainter &p, Shape shape, const QBrush &detail)
         p.drawPath(w.simplified().subtracted(jaw).subtracted(ring));
         break;
     }
-    case Shape::Pliers:
+    case Shape::Pliers: {
+        // Two jaws with their teeth, the pivot, and handles in grips.
+        path({{49, 50}, {42, 30}, {46, 10}, {50, 10}, {50, 50}});
+        path({{51, 50}, {50, 10}, {54, 10}, {58, 30}});
+        for (int y = 16; y <= 36; y += 5)
+            p.drawLine(QPointF(47, y), QPointF(53, y));
+        path({{47, 50}, {53, 50}, {34, 64}, {30, 60}});
+        path({{53, 50}, {47, 50}, {66, 64}, {70, 60}});
         p.setBrush(detail);
-        path({{46, 50}, {52, 48}, {88, 80}, {82, 88}});
-        path({{54, 50}, {48, 48}, {12, 80}, {18, 88}});
+        QPainterPath left, right;
+        left.moveTo(30, 60);
+        left.cubicTo(24, 70, 20, 82, 18, 92);
+        left.lineTo(26, 94);
+        left.cubicTo(28, 82, 30, 72, 35, 64);
+        left.closeSubpath();
+        right.moveTo(70, 60);
+        right.cubicTo(76, 70, 80, 82, 82, 92);
+        right.lineTo(74, 94);
+        right.cubicTo(72, 82, 70, 72, 65, 64);
+        right.closeSubpath();
+        p.drawPath(left);
+        p.drawPath(right);
         p.setBrush(body);
-        path({{50, 52}, {44, 30}, {48, 10}, {52, 10}, {54, 30}});
         p.drawEllipse(QRectF(45, 44, 10, 10));
         break;
+    }
     case Shape::Trowel: {
         QPainterPath b;
         b.moveTo(50, 8);
@@ -553,14 +571,22 @@ void drawShape(QPainter &p, Shape shape, const QBrush &detail)
         p.drawRoundedRect(QRectF(42, 66, 16, 28), 6, 6);
         break;
     }
-    case Shape::Pruner:
-        path({{50, 46}, {30, 10}, {38, 8}, {56, 40}});
-        path({{50, 46}, {64, 12}, {72, 16}, {56, 48}});
+    case Shape::Pruner: {
+        // A straight blade against a hooked anvil, long handles below the pivot.
+        path({{49, 48}, {43, 22}, {46, 8}, {53, 20}, {54, 46}});
+        QPainterPath anvil;
+        anvil.moveTo(53, 46);
+        anvil.cubicTo(68, 36, 68, 18, 57, 12);
+        anvil.lineTo(55, 18);
+        anvil.cubicTo(61, 24, 59, 36, 51, 42);
+        anvil.closeSubpath();
+        p.drawPath(anvil);
         p.setBrush(detail);
-        path({{48, 48}, {54, 46}, {30, 90}, {20, 86}});
-        path({{52, 48}, {46, 46}, {70, 90}, {80, 86}});
-        p.drawEllipse(QRectF(45, 42, 10, 10));
+        path({{47, 50}, {24, 90}, {32, 93}, {53, 54}});
+        path({{53, 50}, {76, 90}, {68, 93}, {47, 54}});
+        p.drawEllipse(QRectF(45, 44, 10, 10));
         break;
+    }
     case Shape::WateringCan:
         p.drawRoundedRect(QRectF(30, 40, 44, 48), 6, 6);
         path({{34, 70}, {8, 30}, {14, 26}, {36, 56}});
