@@ -12,6 +12,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SuiteFixture.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/WhenModal.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -75,6 +76,7 @@ private slots:
     void recentSheetsOfTheUser_data() { SuiteFixture::addBackendColumn(); }
     void recentSheetsOfTheUser();
     void doubleClickOpensInTheEditor();
+    void commandsAskForTheSheetByNumber();
 
 private:
     std::unique_ptr<test::TestEnv> m_env;
@@ -315,6 +317,59 @@ void TstHostWindow::doubleClickOpensInTheEditor()
     editor->close();
     QTRY_VERIFY(w.logPane()->toPlainText().contains(QString::fromLatin1(frame::MsgEditorClosed)));
     QTRY_COMPARE(list->numberAt(0), QStringLiteral("XJ2026-0001"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TstHostWindow::commandsAskForTheSheetByNumber()
+{
+    test::TestEnv env;
+    SuiteFixture f;
+    const int me = f.addUser(QStringLiteral("张伟"));
+    f.grantUserRight(me, 9, 1);
+    f.grantUserRight(me, 9, 2);
+    const int sheet = f.addSheet(QStringLiteral("XJ2026-0002"), me, 1);
+    f.grantSheetRights(me, sheet);
+    ui::ScriptedDialogs dialogs;
+
+    host::HostWindow w(f.folder());
+    QString error;
+    QVERIFY2(w.publishMap(&error), qPrintable(error));
+    QVERIFY2(w.loadModule(QCoreApplication::applicationDirPath(), &error), qPrintable(error));
+    w.setUser({me, QStringLiteral("张伟")});
+    w.show();
+
+    // Delete: a wrong number is answered in the dialog, and cancelling then
+    // deletes nothing.
+    bool stayed = false;
+    test::whenModal<host::SheetNumberDialog>([&](host::SheetNumberDialog *d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("删除询价单"));
+        d->numberEdit()->setText(QStringLiteral("XJ1999-0001"));
+        dialogs.answer(ui::IdOk);
+        d->okButton()->click();
+        stayed = d->isVisible();
+        d->cancelButton()->click();
+    });
+    w.deleteDocument();
+    QVERIFY(stayed);
+    QCOMPARE(dialogs.shown().size(), 1);
+    QVERIFY(!w.logPane()->toPlainText().contains(QStringLiteral("DeletePellor")));
+    QCOMPARE(f.count(QStringLiteral("Pellor"), QStringLiteral("Deleted = 0")), 1);
+
+    // Open: the number as the clerk types it opens that sheet.
+    test::whenModal<host::SheetNumberDialog>([&](host::SheetNumberDialog *d) {
+        QTest::keyClicks(d->numberEdit(), QStringLiteral("xj2026-0002"));
+        d->okButton()->click();
+    });
+    w.openByNumber();
+    QVERIFY2(w.logPane()->toPlainText().contains(QStringLiteral("EditPellor(%1, %2)").arg(me).arg(sheet)),
+             qPrintable(w.logPane()->toPlainText()));
+    QWidget *editor = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (t->isVisible() && QByteArray(t->metaObject()->className()) == "pellor::TfrPellor_Main")
+            editor = t;
+    QVERIFY(editor);
+    QVERIFY2(editor->windowTitle().contains(QStringLiteral("XJ2026-0002")), qPrintable(editor->windowTitle()));
+    editor->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
