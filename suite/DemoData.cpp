@@ -679,7 +679,7 @@ void drawShape(QPainter &p, Shape shape, const QBrush &detail)
         break;
     case Shape::FileRack:
         for (int k = 0; k < 3; ++k)
-            path({{14 + k * 22, 88}, {30 + k * 22, 88}, {44 + k * 22, 20}, {28 + k * 22, 20}});
+            path({{14.0 + k * 22, 88}, {30.0 + k * 22, 88}, {44.0 + k * 22, 20}, {28.0 + k * 22, 20}});
         p.setBrush(detail);
         p.drawRect(QRectF(10, 86, 80, 6));
         break;
