@@ -136,7 +136,13 @@ void HostWindow::refreshRecent()
         m_recent->clear();
         return;
     }
-    m_recent->refresh(database(), m_user.id, m_user.name);
+    db::Connection *c = database();
+    if (!c) {
+        m_recent->clear();
+        m_recent->noteLabel()->setText(QStringLiteral("无法连接数据库，详见下面的消息记录。"));
+        return;
+    }
+    m_recent->refresh(c, m_user.id, m_user.name);
 }
 
 void HostWindow::buildActions()
