@@ -3,6 +3,9 @@
 #include "frame/ModuleWindows.h"
 #include "frame/TFileMap.h"
 #include "host/DemoSetup.h"
+#include "host/RecentSheets.h"
+#include "host/SheetNumberDialog.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/os/Messages.h"
 #include "platform/ui/DialogService.h"
@@ -12,18 +15,16 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextStream>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-#include <climits>
 
 namespace pellor::host {
 
@@ -56,11 +57,36 @@ HostWindow::HostWindow(const QString &dataDir, QWidget *parent)
     f.setBold(true);
     title->setFont(f);
     layout->addWidget(title);
-    layout->addWidget(new QLabel(QStringLiteral("模块发给主窗口的消息："), central));
-    m_log = new QPlainTextEdit(central);
+
+    // What a user looks for first: his own recent sheets. The message log below
+    // stays for whoever follows what the module reports.
+    auto *split = new QSplitter(Qt::Vertical, central);
+    auto *recentPane = new QWidget(split);
+    auto *recentLayout = new QVBoxLayout(recentPane);
+    recentLayout->setContentsMargins(0, 0, 0, 0);
+    auto *recentTitle = new QLabel(QStringLiteral("我最近的询价单"), recentPane);
+    QFont rf = recentTitle->font();
+    rf.setBold(true);
+    recentTitle->setFont(rf);
+    recentLayout->addWidget(recentTitle);
+    m_recent = new RecentSheets(recentPane);
+    recentLayout->addWidget(m_recent, 1);
+    connect(m_recent, &RecentSheets::openRequested, this, &HostWindow::openDocument);
+
+    auto *logPane = new QWidget(split);
+    auto *logLayout = new QVBoxLayout(logPane);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->addWidget(new QLabel(QStringLiteral("模块发给主窗口的消息："), logPane));
+    m_log = new QPlainTextEdit(logPane);
     m_log->setReadOnly(true);
     m_log->setObjectName(QStringLiteral("messageLog"));
-    layout->addWidget(m_log, 1);
+    logLayout->addWidget(m_log, 1);
+    split->addWidget(recentPane);
+    split->addWidget(logPane);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    split->setSizes({380, 120});
+    layout->addWidget(split, 1);
     setCentralWidget(central);
 
     m_userLabel = new QLabel(this);
@@ -83,6 +109,40 @@ HostWindow::~HostWindow()
 {
     if (os::hostMainWindow() == this)
         frame::publishHostMainWindow(nullptr);
+    // The list's dataset goes before the connection it reads from.
+    delete m_recent;
+    m_recent = nullptr;
+}
+
+db::Connection *HostWindow::database()
+{
+    if (!m_db)
+        m_db = new db::Connection(this);
+    if (!m_db->isOpen()) {
+        try {
+            m_db->setConnectionString(m_connectionString);
+            m_db->open();
+        } catch (const db::DbError &e) {
+            log(QStringLiteral("无法连接数据库：%1").arg(e.message()));
+            return nullptr;
+        }
+    }
+    return m_db;
+}
+
+void HostWindow::refreshRecent()
+{
+    if (!m_user.id) {
+        m_recent->clear();
+        return;
+    }
+    db::Connection *c = database();
+    if (!c) {
+        m_recent->clear();
+        m_recent->noteLabel()->setText(QStringLiteral("无法连接数据库，详见下面的消息记录。"));
+        return;
+    }
+    m_recent->refresh(c, m_user.id, m_user.name);
 }
 
 void HostWindow::buildActions()
@@ -119,6 +179,10 @@ void HostWindow::buildActions()
                               QStringLiteral("切换用户(&U)..."), this);
     connect(login, &QAction::triggered, this, [this] { chooseUser(); });
     fileMenu->addAction(login);
+    auto *refresh = new QAction(QStringLiteral("刷新最近的询价单(&R)"), this);
+    refresh->setShortcut(QKeySequence::Refresh);
+    connect(refresh, &QAction::triggered, this, &HostWindow::refreshRecent);
+    fileMenu->addAction(refresh);
     auto *clearLog = new QAction(QStringLiteral("清除消息记录"), this);
     connect(clearLog, &QAction::triggered, m_log, &QPlainTextEdit::clear);
     fileMenu->addAction(clearLog);
@@ -188,6 +252,7 @@ void HostWindow::setUser(const HostUser &user)
             log(QStringLiteral("共享映射写入失败：%1").arg(error));
     }
     log(QStringLiteral("当前用户：%1 %2").arg(user.id).arg(user.name));
+    refreshRecent();
 }
 
 bool HostWindow::chooseUser()
@@ -226,14 +291,15 @@ bool HostWindow::moduleFailed(const QString &command)
     return true;
 }
 
-bool HostWindow::askNumber(const QString &title, int *value)
+int HostWindow::askSheet(const QString &title)
 {
-    bool ok = false;
-    const int v = QInputDialog::getInt(this, title, QStringLiteral("询价单流水号："),
-                                       *value > 0 ? *value : 1, 1, INT_MAX, 1, &ok);
-    if (ok)
-        *value = v;
-    return ok;
+    db::Connection *c = database();
+    if (!c) {
+        ui::messageBox(this, QStringLiteral("无法连接数据库，详见消息记录。"), QStringLiteral("错误"),
+                       ui::Style::Ok | ui::Style::IconError);
+        return 0;
+    }
+    return SheetNumberDialog::ask(this, c, title, m_lastPellor);
 }
 
 void HostWindow::listAndOpen()
@@ -255,10 +321,9 @@ void HostWindow::listAndOpen()
 
 void HostWindow::openByNumber()
 {
-    int id = m_lastPellor;
-    if (!askNumber(QStringLiteral("打开询价单"), &id))
-        return;
-    openDocument(id);
+    const int id = askSheet(QStringLiteral("打开询价单"));
+    if (id)
+        openDocument(id);
 }
 
 void HostWindow::openDocument(int pellorId)
@@ -287,9 +352,10 @@ void HostWindow::newEmpty()
 
 void HostWindow::copyDocument()
 {
-    int id = m_lastPellor;
-    if (!askNumber(QStringLiteral("复制询价单"), &id))
+    const int id = askSheet(QStringLiteral("复制询价单"));
+    if (!id)
         return;
+    m_lastPellor = id;
     log(QStringLiteral("CopyPellor(%1, %2)").arg(m_user.id).arg(id));
     m_module.CopyPellor(m_user.id, id);
     moduleFailed(QStringLiteral("CopyPellor"));
@@ -297,8 +363,8 @@ void HostWindow::copyDocument()
 
 void HostWindow::deleteDocument()
 {
-    int id = m_lastPellor;
-    if (!askNumber(QStringLiteral("删除询价单"), &id))
+    const int id = askSheet(QStringLiteral("删除询价单"));
+    if (!id)
         return;
     const int32_t result = m_module.DeletePellor(m_user.id, id);
     if (moduleFailed(QStringLiteral("DeletePellor")))
@@ -308,6 +374,8 @@ void HostWindow::deleteDocument()
             .arg(id)
             .arg(result)
             .arg(result ? QStringLiteral("已删除") : QStringLiteral("未删除")));
+    if (result)
+        refreshRecent();
 }
 
 void HostWindow::options()
@@ -328,6 +396,9 @@ bool HostWindow::event(QEvent *event)
                 .arg(name, messageMeaning(name))
                 .arg(m->wParam())
                 .arg(m->lParam()));
+        // A sheet loaded or closed may have been saved: its place in the list changes.
+        if (name == QLatin1String(frame::MsgQuotationLoaded) || name == QLatin1String(frame::MsgEditorClosed))
+            refreshRecent();
         return true;
     }
     return QMainWindow::event(event);

@@ -1,7 +1,8 @@
 #pragma once
 // The corvanta host's main window: it owns the shared map that hands the module
-// its connection string, loads libpellor.so, offers one command per entry point
-// and logs the window messages the module's editor posts to it.
+// its connection string, loads libpellor.so, offers one command per entry point,
+// lists the user's recent sheets and logs the window messages the module's
+// editor posts to it.
 #include "host/LoginDialog.h"
 #include "host/ModuleLibrary.h"
 
@@ -12,11 +13,16 @@ class QAction;
 class QLabel;
 class QPlainTextEdit;
 
+namespace pellor::db {
+class Connection;
+}
 namespace pellor::frame {
 class TFileMap;
 }
 
 namespace pellor::host {
+
+class RecentSheets;
 
 class HostWindow : public QMainWindow {
     Q_OBJECT
@@ -41,6 +47,12 @@ public:
 
     void log(const QString &line);
     QPlainTextEdit *logPane() const { return m_log; }
+    RecentSheets *recentSheets() const { return m_recent; }
+    // Reads the user's recent sheets again (after the editor loaded or closed one).
+    void refreshRecent();
+    // The host's own connection to the window database, opened when first needed;
+    // nullptr (and a line in the log) when it cannot be opened.
+    db::Connection *database();
     // The map's lines as published (tests, the log).
     QStringList mapLines() const;
 
@@ -64,7 +76,8 @@ private:
     void updateStatus();
     // After a call into the module: shows and logs the failure it reported.
     bool moduleFailed(const QString &command);
-    bool askNumber(const QString &title, int *value);
+    // Which sheet: its key, 0 when the user cancelled.
+    int askSheet(const QString &title);
 
     QString m_dataDir;
     QString m_connectionString;
@@ -73,6 +86,8 @@ private:
     ModuleLibrary m_module;
     frame::TFileMap *m_map = nullptr;
     QPlainTextEdit *m_log = nullptr;
+    RecentSheets *m_recent = nullptr;
+    db::Connection *m_db = nullptr;
     QLabel *m_userLabel = nullptr;
     QLabel *m_dataLabel = nullptr;
     QList<QAction *> m_moduleActions;

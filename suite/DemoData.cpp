@@ -60,22 +60,56 @@ const QStringList kSections = {QStringLiteral("业务一部"), QStringLiteral("�
                                QStringLiteral("采购部")};
 const QStringList kGroups = {QStringLiteral("一组"), QStringLiteral("二组")};
 
-const QStringList kFactoryCities = {
-    QStringLiteral("宁波"), QStringLiteral("义乌"), QStringLiteral("温州"), QStringLiteral("台州"),
-    QStringLiteral("东莞"), QStringLiteral("佛山"), QStringLiteral("深圳"), QStringLiteral("汕头"),
-    QStringLiteral("泉州"), QStringLiteral("厦门"), QStringLiteral("苏州"), QStringLiteral("慈溪"),
-    QStringLiteral("余姚"), QStringLiteral("永康"), QStringLiteral("金华"), QStringLiteral("绍兴")};
+// Factory towns with their telephone area codes.
+struct Town { const char *name; const char *area; };
+const Town kTowns[] = {
+    {"宁波", "0574"}, {"慈溪", "0574"}, {"余姚", "0574"}, {"义乌", "0579"}, {"永康", "0579"},
+    {"金华", "0579"}, {"温州", "0577"}, {"台州", "0576"}, {"绍兴", "0575"}, {"杭州", "0571"},
+    {"东莞", "0769"}, {"佛山", "0757"}, {"深圳", "0755"}, {"汕头", "0754"}, {"潮州", "0768"},
+    {"泉州", "0595"}, {"厦门", "0592"}, {"苏州", "0512"}, {"淄博", "0533"}, {"阳江", "0662"}};
 const QStringList kFactoryWords = {
     QStringLiteral("华盛"), QStringLiteral("永兴"), QStringLiteral("恒达"), QStringLiteral("金辉"),
     QStringLiteral("宏源"), QStringLiteral("鑫达"), QStringLiteral("瑞丰"), QStringLiteral("天成"),
     QStringLiteral("嘉禾"), QStringLiteral("盛泰"), QStringLiteral("新宇"), QStringLiteral("博远"),
     QStringLiteral("福星"), QStringLiteral("佳美"), QStringLiteral("利达"), QStringLiteral("万通"),
     QStringLiteral("海丰"), QStringLiteral("信诚"), QStringLiteral("明辉"), QStringLiteral("联发")};
-const QStringList kFactoryTrades = {
-    QStringLiteral("塑料制品"), QStringLiteral("五金制品"), QStringLiteral("玩具"),
-    QStringLiteral("工艺品"), QStringLiteral("家居用品"), QStringLiteral("电器"),
-    QStringLiteral("文具"), QStringLiteral("纺织品"), QStringLiteral("陶瓷"),
-    QStringLiteral("玻璃制品"), QStringLiteral("礼品"), QStringLiteral("灯饰")};
+
+// Materials by index of kMaterials: 0 塑料, 1 PP, 2 PVC, 3 ABS, 4 不锈钢, 5 铁, 6 铝,
+// 7 木, 8 竹, 9 陶瓷, 10 玻璃, 11 棉布, 12 涤纶, 13 纸, 14 树脂.
+// A factory's trade: what it calls itself, the goods it makes (names of category
+// items), the materials it works, and the towns where such factories are.
+struct Trade { const char *name; const char *shortName; QStringList items; QVector<int> materials; QStringList towns; };
+const QVector<Trade> &trades()
+{
+    static const QVector<Trade> list = {
+        {"玻璃制品", "玻璃", {"花瓶", "马克杯", "水壶", "圣诞摆件", "相框"}, {10},
+         {"淄博", "宁波", "义乌"}},
+        {"陶瓷", "陶瓷", {"餐盘", "汤碗", "马克杯", "皂盒", "牙刷架", "花瓶"}, {9},
+         {"潮州", "泉州", "佛山"}},
+        {"文具", "文具", {"中性笔", "铅笔", "荧光笔", "笔筒", "文件架", "订书机"}, {0, 1, 3, 5, 7},
+         {"宁波", "温州", "义乌"}},
+        {"五金工具", "五金", {"螺丝刀", "扳手", "钳子", "花铲", "修枝剪"}, {5, 4, 6},
+         {"永康", "金华", "台州"}},
+        {"不锈钢制品", "不锈钢", {"保温杯", "水壶", "打蛋器", "锅铲", "餐盘", "汤碗", "筷子"}, {4},
+         {"阳江", "永康", "潮州"}},
+        {"塑料制品", "塑料", {"收纳盒", "收纳篮", "衣架", "皂盒", "喷壶", "砧板"}, {0, 1, 2},
+         {"台州", "余姚", "慈溪"}},
+        {"竹木制品", "竹木", {"筷子", "砧板", "收纳盒", "衣架", "笔筒", "相框"}, {8, 7},
+         {"杭州", "绍兴", "厦门"}},
+        {"玩具", "玩具", {"积木", "拼图", "魔方"}, {3, 7, 13},
+         {"汕头", "东莞", "深圳"}},
+        {"工艺礼品", "工艺", {"圣诞摆件", "礼品盒", "相框", "挂钟"}, {14, 13, 7, 5},
+         {"义乌", "厦门", "泉州"}},
+        {"灯饰", "灯饰", {"彩灯", "帐篷灯"}, {0, 2, 3, 6},
+         {"深圳", "东莞", "宁波"}},
+        {"户外用品", "户外", {"折叠椅", "野餐垫", "帐篷灯"}, {6, 12, 5},
+         {"宁波", "苏州", "厦门"}},
+        {"健身器材", "健身", {"跳绳", "瑜伽垫", "哑铃"}, {2, 5, 11},
+         {"永康", "泉州", "苏州"}},
+        {"纺织品", "纺织", {"浴帘", "野餐垫", "收纳篮"}, {12, 11},
+         {"绍兴", "苏州", "义乌"}}};
+    return list;
+}
 const QStringList kPayTerms = {
     QStringLiteral("月结30天"), QStringLiteral("月结60天"), QStringLiteral("预付30%定金，出货前付清余款"),
     QStringLiteral("货到验收合格后15天内付款"), QStringLiteral("款到发货"), QStringLiteral("月结45天，银行转账")};
@@ -96,11 +130,12 @@ const NameCity kCities[] = {
     {"横滨", "日本", "YOKOHAMA", true},    {"悉尼", "澳大利亚", "SYDNEY", true},
     {"迪拜", "阿联酋", "DUBAI", true},     {"热那亚", "意大利", "GENOA", true}};
 
+// Price terms of a domestic purchase: at the factory or delivered to the
+// company's warehouse, with or without VAT.
 const QStringList kPriceTerms = {
-    QStringLiteral("出厂价含税"), QStringLiteral("出厂价不含税"), QStringLiteral("送货到宁波仓库含税"),
-    QStringLiteral("FOB 宁波"), QStringLiteral("FOB 上海"), QStringLiteral("FOB 深圳"),
-    QStringLiteral("EXW 工厂"), QStringLiteral("CIF 汉堡"), QStringLiteral("CFR 鹿特丹"),
-    QStringLiteral("DDP 洛杉矶")};
+    QStringLiteral("出厂价含税"), QStringLiteral("出厂价不含税"), QStringLiteral("送货到仓含税"),
+    QStringLiteral("送货到仓不含税"), QStringLiteral("送货到宁波仓库含税"), QStringLiteral("送货到宁波仓库不含税"),
+    QStringLiteral("出厂价含税（13%增值税专用发票）")};
 
 struct Curr { const char *code; const char *name; double rate; };
 const Curr kCurrencies[] = {{"RMB", "人民币", 1.0},   {"USD", "美元", 7.12}, {"EUR", "欧元", 7.78},
@@ -130,44 +165,71 @@ const char *const kPackMaterials[][2] = {
     {"OPP袋", "OPP BAG"}, {"五层瓦楞纸箱", "5-PLY CARTON"}, {"三层瓦楞纸箱", "3-PLY CARTON"},
     {"泡沫", "FOAM"}, {"展示盒", "DISPLAY BOX"}, {"开窗盒", "WINDOW BOX"}, {"吊卡", "HEADER CARD"}};
 
+// What a goods picture draws: the outline of the kind of goods.
+enum class Shape {
+    Box, Basket, Hanger, SoapDish, Tumbler, Curtain, Frame, Vase, Clock, Plate, Bowl, Chopsticks,
+    Board, Turner, Whisk, Flask, Mug, Kettle, Screwdriver, Wrench, Pliers, Trowel, Pruner, WateringCan,
+    Blocks, Puzzle, Cube, Ornament, GiftBox, Lights, Pen, Pencil, Highlighter, FileRack, Stapler, Chair,
+    Mat, Lantern, Rope, YogaMat, Dumbbell
+};
+
 // The category tree: top level, second level, and goods items of each second level
-// (Chinese / English); the third level is a size grade of the items.
-// Materials by index of kMaterials: 0 塑料, 1 PP, 2 PVC, 3 ABS, 4 不锈钢, 5 铁, 6 铝,
-// 7 木, 8 竹, 9 陶瓷, 10 玻璃, 11 棉布, 12 涤纶, 13 纸, 14 树脂.
-struct Item { const char *cn; const char *en; QVector<int> materials; };
+// (Chinese / English); the third level is a size grade of the items. Each item
+// has the materials it is made of (indexes of kMaterials, see the trades), what
+// its picture shows, and the size (cm, medium grade, as packed: a folding chair
+// folded, a yoga mat rolled) and net weight (kg) of one piece.
+struct Item {
+    const char *cn; const char *en; QVector<int> materials; Shape shape;
+    double l, w, h, net;
+};
 struct Second { const char *cn; QVector<Item> items; };
 struct Top { const char *cn; QVector<Second> seconds; };
 const QVector<Top> &categoryTree()
 {
+    using S = Shape;
     static const QVector<Top> tree = {
-        {"家居用品", {{"收纳整理", {{"收纳盒", "STORAGE BOX", {0, 1, 8}}, {"收纳篮", "STORAGE BASKET", {0, 8, 11}},
-                                   {"衣架", "HANGER", {0, 7, 6}}}},
-                      {"浴室用品", {{"皂盒", "SOAP DISH", {9, 0, 4}}, {"牙刷架", "TOOTHBRUSH HOLDER", {9, 0, 8}},
-                                   {"浴帘", "SHOWER CURTAIN", {2, 12}}}},
-                      {"家居装饰", {{"相框", "PHOTO FRAME", {7, 14, 10}}, {"花瓶", "VASE", {9, 10}},
-                                   {"挂钟", "WALL CLOCK", {0, 7, 5}}}}}},
-        {"厨房用品", {{"餐具", {{"餐盘", "PLATE", {9, 4, 8}}, {"汤碗", "SOUP BOWL", {9, 4}},
-                               {"筷子", "CHOPSTICKS", {8, 7, 4}}}},
-                      {"厨具", {{"砧板", "CUTTING BOARD", {8, 7, 1}}, {"锅铲", "TURNER", {4, 7, 0}},
-                               {"打蛋器", "WHISK", {4}}}},
-                      {"杯壶", {{"保温杯", "VACUUM CUP", {4}}, {"马克杯", "MUG", {9, 10}},
-                               {"水壶", "KETTLE", {4, 10, 6}}}}}},
-        {"五金工具", {{"手动工具", {{"螺丝刀", "SCREWDRIVER", {5, 4}}, {"扳手", "WRENCH", {5, 4}},
-                                   {"钳子", "PLIERS", {5}}}},
-                      {"园艺工具", {{"花铲", "TROWEL", {5, 6, 0}}, {"修枝剪", "PRUNER", {4, 5}},
-                                   {"喷壶", "WATERING CAN", {0, 1, 6}}}}}},
-        {"玩具礼品", {{"益智玩具", {{"积木", "BUILDING BLOCKS", {7, 3}}, {"拼图", "PUZZLE", {13, 7}},
-                                   {"魔方", "MAGIC CUBE", {3}}}},
-                      {"节日礼品", {{"圣诞摆件", "CHRISTMAS ORNAMENT", {14, 10, 7}}, {"礼品盒", "GIFT BOX", {13, 5}},
-                                   {"彩灯", "STRING LIGHTS", {0, 2}}}}}},
-        {"文具办公", {{"书写工具", {{"中性笔", "GEL PEN", {0, 3}}, {"铅笔", "PENCIL", {7}},
-                                   {"荧光笔", "HIGHLIGHTER", {0, 1}}}},
-                      {"桌面文具", {{"笔筒", "PEN HOLDER", {8, 5, 0}}, {"文件架", "FILE RACK", {5, 0, 8}},
-                                   {"订书机", "STAPLER", {5, 3}}}}}},
-        {"户外运动", {{"露营用品", {{"折叠椅", "FOLDING CHAIR", {6, 12, 5}}, {"野餐垫", "PICNIC MAT", {12, 11}},
-                                   {"帐篷灯", "TENT LAMP", {3, 6}}}},
-                      {"健身器材", {{"跳绳", "JUMP ROPE", {2, 0}}, {"瑜伽垫", "YOGA MAT", {2, 11}},
-                                   {"哑铃", "DUMBBELL", {5, 2}}}}}}};
+        {"家居用品", {{"收纳整理", {{"收纳盒", "STORAGE BOX", {0, 1, 8}, S::Box, 30, 20, 15, 0.4},
+                                   {"收纳篮", "STORAGE BASKET", {0, 8, 11, 12}, S::Basket, 28, 20, 14, 0.3},
+                                   {"衣架", "HANGER", {0, 7, 6, 8}, S::Hanger, 42, 22, 1, 0.08}}},
+                      {"浴室用品", {{"皂盒", "SOAP DISH", {9, 0, 4}, S::SoapDish, 12, 9, 3, 0.15},
+                                   {"牙刷架", "TOOTHBRUSH HOLDER", {9, 0, 8}, S::Tumbler, 8, 8, 11, 0.2},
+                                   {"浴帘", "SHOWER CURTAIN", {2, 12}, S::Curtain, 25, 20, 3, 0.5}}},
+                      {"家居装饰", {{"相框", "PHOTO FRAME", {7, 14, 10, 8}, S::Frame, 20, 15, 2, 0.3},
+                                   {"花瓶", "VASE", {9, 10}, S::Vase, 12, 12, 25, 0.6},
+                                   {"挂钟", "WALL CLOCK", {0, 7, 5}, S::Clock, 30, 30, 5, 0.5}}}}},
+        {"厨房用品", {{"餐具", {{"餐盘", "PLATE", {9, 4, 8}, S::Plate, 26, 26, 2.5, 0.5},
+                               {"汤碗", "SOUP BOWL", {9, 4}, S::Bowl, 16, 16, 7, 0.35},
+                               {"筷子", "CHOPSTICKS", {8, 7, 4}, S::Chopsticks, 24, 1.5, 1, 0.03}}},
+                      {"厨具", {{"砧板", "CUTTING BOARD", {8, 7, 1}, S::Board, 36, 25, 2, 0.9},
+                               {"锅铲", "TURNER", {4, 7, 0}, S::Turner, 33, 8, 2, 0.12},
+                               {"打蛋器", "WHISK", {4}, S::Whisk, 27, 6, 6, 0.1}}},
+                      {"杯壶", {{"保温杯", "VACUUM CUP", {4}, S::Flask, 7, 7, 22, 0.3},
+                               {"马克杯", "MUG", {9, 10}, S::Mug, 12, 8.5, 10, 0.35},
+                               {"水壶", "KETTLE", {4, 10, 6}, S::Kettle, 22, 16, 22, 0.9}}}}},
+        {"五金工具", {{"手动工具", {{"螺丝刀", "SCREWDRIVER", {5, 4}, S::Screwdriver, 20, 3, 3, 0.1},
+                                   {"扳手", "WRENCH", {5, 4}, S::Wrench, 20, 5, 1.5, 0.2},
+                                   {"钳子", "PLIERS", {5, 4}, S::Pliers, 18, 6, 2, 0.25}}},
+                      {"园艺工具", {{"花铲", "TROWEL", {5, 6, 0}, S::Trowel, 30, 9, 4, 0.2},
+                                   {"修枝剪", "PRUNER", {4, 5}, S::Pruner, 21, 6, 2, 0.25},
+                                   {"喷壶", "WATERING CAN", {0, 1, 6}, S::WateringCan, 35, 14, 25, 0.4}}}}},
+        {"玩具礼品", {{"益智玩具", {{"积木", "BUILDING BLOCKS", {7, 3}, S::Blocks, 25, 18, 8, 0.6},
+                                   {"拼图", "PUZZLE", {13, 7}, S::Puzzle, 30, 22, 5, 0.4},
+                                   {"魔方", "MAGIC CUBE", {3}, S::Cube, 6, 6, 6, 0.09}}},
+                      {"节日礼品", {{"圣诞摆件", "CHRISTMAS ORNAMENT", {14, 10, 7}, S::Ornament, 8, 8, 9, 0.05},
+                                   {"礼品盒", "GIFT BOX", {13, 5}, S::GiftBox, 20, 20, 10, 0.2},
+                                   {"彩灯", "STRING LIGHTS", {0, 2, 3, 6}, S::Lights, 15, 12, 6, 0.3}}}}},
+        {"文具办公", {{"书写工具", {{"中性笔", "GEL PEN", {0, 3}, S::Pen, 14, 1.2, 1.2, 0.01},
+                                   {"铅笔", "PENCIL", {7}, S::Pencil, 17.5, 0.8, 0.8, 0.005},
+                                   {"荧光笔", "HIGHLIGHTER", {0, 1}, S::Highlighter, 12, 2, 1.5, 0.012}}},
+                      {"桌面文具", {{"笔筒", "PEN HOLDER", {8, 5, 0, 7}, S::Tumbler, 8, 8, 10, 0.15},
+                                   {"文件架", "FILE RACK", {5, 0, 8}, S::FileRack, 25, 18, 20, 0.6},
+                                   {"订书机", "STAPLER", {5, 3}, S::Stapler, 14, 4, 6, 0.2}}}}},
+        {"户外运动", {{"露营用品", {{"折叠椅", "FOLDING CHAIR", {6, 12, 5}, S::Chair, 80, 50, 8, 2.5},
+                                   {"野餐垫", "PICNIC MAT", {12, 11}, S::Mat, 30, 20, 6, 0.5},
+                                   {"帐篷灯", "TENT LAMP", {3, 6, 0}, S::Lantern, 10, 10, 18, 0.25}}},
+                      {"健身器材", {{"跳绳", "JUMP ROPE", {2, 0}, S::Rope, 20, 10, 4, 0.2},
+                                   {"瑜伽垫", "YOGA MAT", {2, 11}, S::YogaMat, 61, 14, 14, 1.0},
+                                   {"哑铃", "DUMBBELL", {5, 2}, S::Dumbbell, 22, 9, 9, 2.0}}}}}};
     return tree;
 }
 const char *const kGrades[][2] = {{"小号", "SMALL"}, {"中号", "MEDIUM"}, {"大号", "LARGE"}};
@@ -230,8 +292,44 @@ private:
     std::mt19937 m_gen;
 };
 
+double round1(double v) { return std::round(v * 10.0) / 10.0; }
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
+
+struct Box { double l, w, h; };
+
+// n pieces of l x w x h laid out in the grid that needs the least board.
+Box arrange(int n, double l, double w, double h)
+{
+    Box best{l * n, w, h};
+    double bestArea = -1;
+    for (int a = 1; a <= n; ++a) {
+        if (n % a)
+            continue;
+        for (int b = 1; b <= n / a; ++b) {
+            if ((n / a) % b)
+                continue;
+            const Box x{a * l, b * w, double(n / a / b) * h};
+            const double area = x.l * x.w + x.l * x.h + x.w * x.h;
+            if (bestArea < 0 || area < bestArea) {
+                best = x;
+                bestArea = area;
+            }
+        }
+    }
+    return best;
+}
+
+// A count packers use, at most n.
+int niceCount(int n)
+{
+    static const int counts[] = {1, 2, 3, 4, 6, 8, 10, 12, 16, 20, 24, 30, 36, 40, 48, 60, 72, 96, 120, 144};
+    int best = 1;
+    for (int c : counts)
+        if (c <= n)
+            best = c;
+    return best;
+}
 
 QString personName(Rng &r)
 {
@@ -243,44 +341,460 @@ QString phone(Rng &r, const QString &area)
     return QStringLiteral("%1-%2").arg(area).arg(r.range(81000000, 89999999));
 }
 
-// A small picture of a goods: a gradient, a coloured shape and its number.
-QByteArray drawPicture(Rng &r, const QString &label, int w, int h)
+// The colour a goods of kColors shows in its picture ("混色" several).
+QColor goodsColour(int color)
+{
+    static const QColor colours[] = {
+        QColor(0xd3, 0x2f, 0x2f), QColor(0x1e, 0x5b, 0xc6), QColor(0xfa, 0xfa, 0xf7), QColor(0x2a, 0x2a, 0x2a),
+        QColor(0xf2, 0xc2, 0x00), QColor(0x2e, 0x9d, 0x3a), QColor(0xf0, 0x62, 0x92), QColor(0x7b, 0x3f, 0xb0),
+        QColor(0xf5, 0x7c, 0x00), QColor(0x8a, 0x8f, 0x95), QColor(0xc4, 0xca, 0xd0), QColor(0xd4, 0xa0, 0x17),
+        QColor(0x79, 0x50, 0x32), QColor(0xbf, 0xe3, 0xee), QColor(0xe5, 0x39, 0x35)};
+    return colours[qBound(1, color, int(std::size(colours))) - 1];
+}
+
+// The outline of a kind of goods in a 100 x 100 box, with the painter's pen and
+// brush; `detail` is a second brush for handles, caps and the like.
+void drawShape(QPainter &p, Shape shape, const QBrush &detail)
+{
+    const QBrush body = p.brush();
+    auto path = [&p](std::initializer_list<QPointF> points) {
+        QPainterPath pp;
+        auto it = points.begin();
+        pp.moveTo(*it);
+        for (++it; it != points.end(); ++it)
+            pp.lineTo(*it);
+        pp.closeSubpath();
+        p.drawPath(pp);
+    };
+    switch (shape) {
+    case Shape::Box:
+        p.drawRect(QRectF(15, 38, 70, 48));
+        p.drawRect(QRectF(11, 28, 78, 12));
+        p.drawLine(QPointF(40, 55), QPointF(60, 55));
+        break;
+    case Shape::Basket:
+        path({{12, 36}, {88, 36}, {78, 86}, {22, 86}});
+        for (int x = 28; x <= 72; x += 11)
+            p.drawLine(QPointF(x, 40), QPointF(x + (x - 50) * 0.1, 82));
+        p.drawLine(QPointF(16, 52), QPointF(84, 52));
+        p.drawLine(QPointF(19, 68), QPointF(81, 68));
+        break;
+    case Shape::Hanger: {
+        p.setBrush(Qt::NoBrush);
+        QPainterPath hook;
+        hook.moveTo(50, 40);
+        hook.lineTo(50, 30);
+        hook.arcTo(QRectF(42, 14, 16, 16), 270, 240);
+        p.drawPath(hook);
+        p.setBrush(body);
+        path({{50, 38}, {92, 72}, {90, 78}, {10, 78}, {8, 72}});
+        p.setBrush(p.pen().color().lighter(300));
+        path({{50, 47}, {80, 70}, {20, 70}});
+        break;
+    }
+    case Shape::SoapDish:
+        p.drawRoundedRect(QRectF(12, 50, 76, 22), 11, 11);
+        p.setBrush(detail);
+        p.drawRoundedRect(QRectF(24, 40, 52, 16), 8, 8);
+        break;
+    case Shape::Tumbler:
+        path({{28, 22}, {72, 22}, {68, 88}, {32, 88}});
+        p.drawEllipse(QRectF(28, 17, 44, 10));
+        p.setBrush(detail);
+        p.drawRect(QRectF(40, 8, 4, 16));
+        p.drawRect(QRectF(54, 11, 4, 13));
+        break;
+    case Shape::Curtain:
+        p.drawRect(QRectF(18, 16, 64, 74));
+        for (int x = 26; x < 82; x += 8)
+            p.drawLine(QPointF(x, 18), QPointF(x, 88));
+        p.setBrush(detail);
+        p.drawRect(QRectF(10, 10, 80, 4));
+        break;
+    case Shape::Frame:
+        p.drawRect(QRectF(18, 14, 64, 76));
+        p.setBrush(detail);
+        p.drawRect(QRectF(28, 24, 44, 56));
+        p.drawLine(QPointF(32, 74), QPointF(46, 56));
+        p.drawLine(QPointF(46, 56), QPointF(56, 68));
+        p.drawLine(QPointF(56, 68), QPointF(62, 62));
+        p.drawLine(QPointF(62, 62), QPointF(69, 74));
+        break;
+    case Shape::Vase: {
+        QPainterPath v;
+        v.moveTo(40, 10);
+        v.lineTo(60, 10);
+        v.cubicTo(60, 26, 56, 30, 58, 36);
+        v.cubicTo(86, 50, 82, 82, 62, 92);
+        v.lineTo(38, 92);
+        v.cubicTo(18, 82, 14, 50, 42, 36);
+        v.cubicTo(44, 30, 40, 26, 40, 10);
+        p.drawPath(v);
+        break;
+    }
+    case Shape::Clock:
+        p.drawEllipse(QRectF(12, 12, 76, 76));
+        p.setBrush(detail);
+        p.drawEllipse(QRectF(20, 20, 60, 60));
+        for (int h = 0; h < 12; ++h) {
+            const double a = h * M_PI / 6;
+            p.drawLine(QPointF(50 + 24 * std::sin(a), 50 - 24 * std::cos(a)),
+                       QPointF(50 + 28 * std::sin(a), 50 - 28 * std::cos(a)));
+        }
+        p.drawLine(QPointF(50, 50), QPointF(50, 30));
+        p.drawLine(QPointF(50, 50), QPointF(64, 56));
+        break;
+    case Shape::Plate:
+        p.drawEllipse(QRectF(8, 34, 84, 40));
+        p.setBrush(detail);
+        p.drawEllipse(QRectF(24, 42, 52, 24));
+        break;
+    case Shape::Bowl: {
+        QPainterPath b;
+        b.moveTo(10, 40);
+        b.cubicTo(12, 80, 88, 80, 90, 40);
+        b.closeSubpath();
+        p.drawPath(b);
+        p.drawEllipse(QRectF(10, 33, 80, 14));
+        p.drawRect(QRectF(38, 72, 24, 8));
+        break;
+    }
+    case Shape::Chopsticks:
+        path({{20, 90}, {24, 91}, {62, 10}, {59, 9}});
+        path({{32, 92}, {36, 92}, {80, 14}, {77, 12}});
+        break;
+    case Shape::Board: {
+        QPainterPath b;
+        b.addRoundedRect(QRectF(10, 26, 80, 56), 10, 10);
+        b.addEllipse(QRectF(74, 34, 8, 8));
+        p.drawPath(b);
+        break;
+    }
+    case Shape::Turner:
+        p.drawRoundedRect(QRectF(14, 12, 34, 32), 4, 4);
+        for (int x = 22; x <= 40; x += 6)
+            p.drawLine(QPointF(x, 18), QPointF(x, 38));
+        p.setBrush(detail);
+        path({{36, 44}, {42, 44}, {86, 90}, {80, 92}});
+        break;
+    case Shape::Whisk:
+        p.setBrush(Qt::NoBrush);
+        for (int k = 0; k < 4; ++k)
+            p.drawEllipse(QRectF(30 + k * 4, 8, 40 - k * 8, 58));
+        p.setBrush(detail);
+        p.drawRoundedRect(QRectF(44, 62, 12, 30), 5, 5);
+        break;
+    case Shape::Flask:
+        p.drawRoundedRect(QRectF(32, 22, 36, 70), 8, 8);
+        p.setBrush(detail);
+        p.drawRoundedRect(QRectF(34, 8, 32, 16), 4, 4);
+        p.drawLine(QPointF(32, 40), QPointF(68, 40));
+        break;
+    case Shape::Mug: {
+        p.drawRect(QRectF(18, 24, 50, 62));
+        p.drawEllipse(QRectF(18, 19, 50, 10));
+        QPainterPath h;
+        h.addEllipse(QRectF(60, 36, 28, 36));
+        h.addEllipse(QRectF(66, 44, 16, 20));
+        p.drawPath(h);
+        break;
+    }
+    case Shape::Kettle: {
+        QPainterPath k;
+        k.moveTo(22, 88);
+        k.lineTo(78, 88);
+        k.cubicTo(82, 60, 74, 36, 64, 32);
+        k.lineTo(36, 32);
+        k.cubicTo(26, 36, 18, 60, 22, 88);
+        p.drawPath(k);
+        path({{24, 58}, {6, 34}, {10, 30}, {28, 48}});
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(30, 10, 40, 40), 0, 180 * 16);
+        p.setBrush(detail);
+        p.drawEllipse(QRectF(44, 26, 12, 8));
+        break;
+    }
+    case Shape::Screwdriver:
+        p.drawRoundedRect(QRectF(8, 40, 38, 20), 8, 8);
+        for (int x = 16; x <= 38; x += 7)
+            p.drawLine(QPointF(x, 43), QPointF(x, 57));
+        p.setBrush(detail);
+        path({{46, 47}, {84, 47}, {92, 50}, {84, 53}, {46, 53}});
+        break;
+    case Shape::Wrench: {
+        QPainterPath w;
+        w.addRoundedRect(QRectF(26, 44, 52, 12), 5, 5);
+        w.addEllipse(QRectF(6, 34, 30, 32));
+        w.addEllipse(QRectF(70, 36, 24, 28));
+        QPainterPath jaw;
+        jaw.addRect(QRectF(0, 44, 20, 12));
+        QPainterPath ring;
+        ring.addEllipse(QRectF(76, 42, 12, 16));
+        p.drawPath(w.simplified().subtracted(jaw).subtracted(ring));
+        break;
+    }
+    case Shape::Pliers: {
+        // Two jaws with their teeth, the pivot, and handles in grips.
+        path({{49, 50}, {42, 30}, {46, 10}, {50, 10}, {50, 50}});
+        path({{51, 50}, {50, 10}, {54, 10}, {58, 30}});
+        for (int y = 16; y <= 36; y += 5)
+            p.drawLine(QPointF(47, y), QPointF(53, y));
+        path({{47, 50}, {53, 50}, {34, 64}, {30, 60}});
+        path({{53, 50}, {47, 50}, {66, 64}, {70, 60}});
+        p.setBrush(detail);
+        QPainterPath left, right;
+        left.moveTo(30, 60);
+        left.cubicTo(24, 70, 20, 82, 18, 92);
+        left.lineTo(26, 94);
+        left.cubicTo(28, 82, 30, 72, 35, 64);
+        left.closeSubpath();
+        right.moveTo(70, 60);
+        right.cubicTo(76, 70, 80, 82, 82, 92);
+        right.lineTo(74, 94);
+        right.cubicTo(72, 82, 70, 72, 65, 64);
+        right.closeSubpath();
+        p.drawPath(left);
+        p.drawPath(right);
+        p.setBrush(body);
+        p.drawEllipse(QRectF(45, 44, 10, 10));
+        break;
+    }
+    case Shape::Trowel: {
+        QPainterPath b;
+        b.moveTo(50, 8);
+        b.cubicTo(74, 24, 72, 50, 64, 58);
+        b.lineTo(36, 58);
+        b.cubicTo(28, 50, 26, 24, 50, 8);
+        p.drawPath(b);
+        p.setBrush(detail);
+        p.drawRect(QRectF(47, 58, 6, 8));
+        p.drawRoundedRect(QRectF(42, 66, 16, 28), 6, 6);
+        break;
+    }
+    case Shape::Pruner: {
+        // A straight blade against a hooked anvil, long handles below the pivot.
+        path({{49, 48}, {43, 22}, {46, 8}, {53, 20}, {54, 46}});
+        QPainterPath anvil;
+        anvil.moveTo(53, 46);
+        anvil.cubicTo(68, 36, 68, 18, 57, 12);
+        anvil.lineTo(55, 18);
+        anvil.cubicTo(61, 24, 59, 36, 51, 42);
+        anvil.closeSubpath();
+        p.drawPath(anvil);
+        p.setBrush(detail);
+        path({{47, 50}, {24, 90}, {32, 93}, {53, 54}});
+        path({{53, 50}, {76, 90}, {68, 93}, {47, 54}});
+        p.drawEllipse(QRectF(45, 44, 10, 10));
+        break;
+    }
+    case Shape::WateringCan:
+        p.drawRoundedRect(QRectF(30, 40, 44, 48), 6, 6);
+        path({{34, 70}, {8, 30}, {14, 26}, {36, 56}});
+        p.setBrush(detail);
+        p.drawEllipse(QRectF(4, 20, 16, 12));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(50, 26, 40, 44), -90 * 16, 180 * 16);
+        break;
+    case Shape::Blocks:
+        p.drawRect(QRectF(12, 62, 30, 26));
+        p.drawRect(QRectF(46, 62, 30, 26));
+        p.setBrush(detail);
+        p.drawRect(QRectF(28, 34, 32, 28));
+        path({{44, 8}, {62, 34}, {26, 34}});
+        break;
+    case Shape::Puzzle: {
+        QPainterPath pz;
+        pz.addRect(QRectF(20, 28, 52, 52));
+        pz.addEllipse(QRectF(38, 14, 16, 16));
+        pz.addEllipse(QRectF(70, 46, 16, 16));
+        QPainterPath notch;
+        notch.addEllipse(QRectF(38, 72, 16, 16));
+        p.drawPath(pz.simplified().subtracted(notch));
+        break;
+    }
+    case Shape::Cube: {
+        path({{50, 10}, {86, 28}, {50, 46}, {14, 28}});
+        p.setBrush(detail);
+        path({{14, 28}, {50, 46}, {50, 90}, {14, 72}});
+        p.setBrush(body.color().darker(130));
+        path({{50, 46}, {86, 28}, {86, 72}, {50, 90}});
+        for (int k = 1; k < 3; ++k) {
+            const double t = k / 3.0;
+            p.drawLine(QPointF(14, 28 + 44 * t), QPointF(50, 46 + 44 * t));
+            p.drawLine(QPointF(50, 46 + 44 * t), QPointF(86, 28 + 44 * t));
+            p.drawLine(QPointF(14 + 36 * t, 28 + 18 * t), QPointF(14 + 36 * t, 72 + 18 * t));
+            p.drawLine(QPointF(50 + 36 * t, 46 - 18 * t), QPointF(50 + 36 * t, 90 - 18 * t));
+        }
+        break;
+    }
+    case Shape::Ornament:
+        p.drawEllipse(QRectF(18, 26, 64, 64));
+        p.setBrush(detail);
+        p.drawRect(QRectF(42, 18, 16, 10));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(45, 8, 10, 10));
+        p.drawArc(QRectF(26, 40, 48, 20), 200 * 16, 140 * 16);
+        break;
+    case Shape::GiftBox:
+        p.drawRect(QRectF(16, 40, 68, 50));
+        p.drawRect(QRectF(12, 30, 76, 12));
+        p.setBrush(detail);
+        p.drawRect(QRectF(45, 30, 10, 60));
+        p.drawEllipse(QRectF(30, 16, 20, 14));
+        p.drawEllipse(QRectF(50, 16, 20, 14));
+        break;
+    case Shape::Lights: {
+        p.setBrush(Qt::NoBrush);
+        QPainterPath wire;
+        wire.moveTo(6, 30);
+        wire.cubicTo(30, 60, 70, 60, 94, 30);
+        p.drawPath(wire);
+        p.setBrush(body);
+        for (int k = 1; k < 6; ++k) {
+            const QPointF at = wire.pointAtPercent(k / 6.0);
+            p.drawEllipse(QRectF(at.x() - 5, at.y() + 4, 10, 16));
+            p.drawLine(at, at + QPointF(0, 4));
+        }
+        break;
+    }
+    case Shape::Pen:
+        p.drawRoundedRect(QRectF(10, 44, 66, 12), 5, 5);
+        p.setBrush(detail);
+        path({{76, 45}, {90, 50}, {76, 55}});
+        p.drawRect(QRectF(18, 40, 30, 4));
+        break;
+    case Shape::Pencil:
+        path({{8, 44}, {74, 44}, {74, 56}, {8, 56}});
+        p.drawLine(QPointF(8, 50), QPointF(74, 50));
+        p.setBrush(detail);
+        path({{74, 44}, {92, 50}, {74, 56}});
+        p.setBrush(QColor(0xe8, 0x9b, 0xa8));
+        p.drawRect(QRectF(2, 44, 6, 12));
+        break;
+    case Shape::Highlighter:
+        p.drawRoundedRect(QRectF(10, 40, 60, 20), 6, 6);
+        p.setBrush(detail);
+        p.drawRect(QRectF(70, 42, 12, 16));
+        path({{82, 44}, {92, 48}, {92, 52}, {82, 56}});
+        break;
+    case Shape::FileRack:
+        for (int k = 0; k < 3; ++k)
+            path({{14.0 + k * 22, 88}, {30.0 + k * 22, 88}, {44.0 + k * 22, 20}, {28.0 + k * 22, 20}});
+        p.setBrush(detail);
+        p.drawRect(QRectF(10, 86, 80, 6));
+        break;
+    case Shape::Stapler:
+        path({{10, 78}, {90, 78}, {90, 88}, {10, 88}});
+        p.setBrush(detail);
+        path({{14, 76}, {20, 56}, {88, 62}, {86, 76}});
+        break;
+    case Shape::Chair:
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(22, 92), QPointF(76, 40));
+        p.drawLine(QPointF(78, 92), QPointF(26, 40));
+        p.drawLine(QPointF(28, 40), QPointF(22, 10));
+        p.setBrush(body);
+        path({{22, 36}, {80, 36}, {82, 44}, {20, 44}});
+        path({{22, 10}, {40, 10}, {44, 36}, {26, 36}});
+        break;
+    case Shape::Mat: {
+        p.drawRect(QRectF(10, 24, 80, 56));
+        p.setBrush(detail);
+        for (int x = 0; x < 4; ++x)
+            for (int y = 0; y < 3; ++y)
+                if ((x + y) % 2 == 0)
+                    p.drawRect(QRectF(10 + x * 20, 24 + y * 56.0 / 3, 20, 56.0 / 3));
+        break;
+    }
+    case Shape::Lantern:
+        p.drawRoundedRect(QRectF(28, 28, 44, 54), 8, 8);
+        p.setBrush(detail);
+        p.drawRect(QRectF(24, 82, 52, 8));
+        p.drawRect(QRectF(30, 20, 40, 8));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(36, 4, 28, 30), 0, 180 * 16);
+        p.drawLine(QPointF(40, 36), QPointF(40, 74));
+        p.drawLine(QPointF(60, 36), QPointF(60, 74));
+        break;
+    case Shape::Rope: {
+        p.setBrush(Qt::NoBrush);
+        QPainterPath r;
+        r.moveTo(20, 40);
+        r.cubicTo(20, 100, 80, 100, 80, 40);
+        p.drawPath(r);
+        p.setBrush(detail);
+        p.drawRoundedRect(QRectF(14, 10, 12, 32), 5, 5);
+        p.drawRoundedRect(QRectF(74, 10, 12, 32), 5, 5);
+        break;
+    }
+    case Shape::YogaMat:
+        p.drawRect(QRectF(26, 20, 60, 60));
+        p.drawEllipse(QRectF(12, 20, 28, 60));
+        p.setBrush(detail);
+        p.drawEllipse(QRectF(20, 38, 12, 24));
+        p.drawLine(QPointF(50, 20), QPointF(50, 80));
+        break;
+    case Shape::Dumbbell:
+        p.setBrush(detail);
+        p.drawRect(QRectF(20, 46, 60, 8));
+        p.setBrush(body);
+        p.drawRoundedRect(QRectF(10, 26, 14, 48), 3, 3);
+        p.drawRoundedRect(QRectF(22, 32, 8, 36), 2, 2);
+        p.drawRoundedRect(QRectF(76, 26, 14, 48), 3, 3);
+        p.drawRoundedRect(QRectF(70, 32, 8, 36), 2, 2);
+        break;
+    }
+}
+
+// A goods picture: the outline of its kind of goods, drawn in the goods' colour
+// on a light ground, with its number below. `view` turns it a little for the
+// other views of the gallery.
+QByteArray drawPicture(Shape shape, int color, const QString &label, int w, int h, int view = 0)
 {
     QImage img(w, h, QImage::Format_RGB32);
-    const QColor base = QColor::fromHsv(r.range(0, 359), r.range(20, 80), r.range(200, 255));
     QPainter p(&img);
-    QLinearGradient g(0, 0, 0, h);
-    g.setColorAt(0, base.lighter(115));
-    g.setColorAt(1, base.darker(115));
-    p.fillRect(img.rect(), g);
+    QLinearGradient ground(0, 0, 0, h);
+    ground.setColorAt(0, QColor(0xfb, 0xfb, 0xfa));
+    ground.setColorAt(1, QColor(0xe6, 0xe6, 0xe3));
+    p.fillRect(img.rect(), ground);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor shape = QColor::fromHsv(r.range(0, 359), r.range(120, 255), r.range(120, 230));
-    p.setBrush(shape);
-    p.setPen(QPen(shape.darker(140), 2));
-    const QRectF box(w * 0.18, h * 0.12, w * 0.64, h * 0.58);
-    switch (r.range(0, 3)) {
-    case 0: p.drawEllipse(box); break;
-    case 1: p.drawRoundedRect(box, w * 0.08, h * 0.08); break;
-    case 2: {
-        QPolygonF tri;
-        tri << QPointF(box.center().x(), box.top()) << box.bottomRight() << box.bottomLeft();
-        p.drawPolygon(tri);
-        break;
+
+    const QColor c = goodsColour(color);
+    const bool light = c.lightness() > 200;
+    QBrush brush(c);
+    if (color == int(std::size(kColors))) {   // 混色: several colours
+        QLinearGradient mixed(0, 0, 100, 100);
+        mixed.setColorAt(0, QColor(0xe5, 0x39, 0x35));
+        mixed.setColorAt(0.35, QColor(0xf2, 0xc2, 0x00));
+        mixed.setColorAt(0.7, QColor(0x2e, 0x9d, 0x3a));
+        mixed.setColorAt(1, QColor(0x1e, 0x5b, 0xc6));
+        brush = QBrush(mixed);
     }
-    default: {
-        QPainterPath path;
-        path.addRect(box.adjusted(0, box.height() * 0.3, 0, 0));
-        path.addEllipse(QRectF(box.left() + box.width() * 0.25, box.top(), box.width() * 0.5, box.height() * 0.6));
-        p.drawPath(path.simplified());
-        break;
+    const QColor outline = light ? QColor(0x70, 0x70, 0x70) : c.darker(c.lightness() < 60 ? 100 : 160);
+    const QColor detail = light ? c.darker(115) : c.lightness() < 60 ? QColor(0x66, 0x66, 0x66) : c.lighter(135);
+
+    // The drawing takes the top of the picture, the number the bottom line.
+    const double side = qMin(double(w), h * 0.8);
+    p.save();
+    p.translate((w - side) / 2, h * 0.02);
+    p.scale(side / 100.0, side / 100.0);
+    if (view) {
+        p.translate(50, 50);
+        p.rotate(view % 2 ? -12 : 10);
+        p.scale(view % 2 ? -0.9 : 0.9, 0.9);
+        p.translate(-50, -50);
     }
-    }
+    p.setPen(QPen(outline, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(brush);
+    drawShape(p, shape, QBrush(detail));
+    p.restore();
+
     QFont f = p.font();
-    f.setPixelSize(qMax(8, h / 9));
+    f.setPixelSize(qMax(8, h / 10));
     f.setBold(true);
     p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawText(QRectF(0, h * 0.74, w, h * 0.24), Qt::AlignCenter, label);
+    p.setPen(QColor(0x33, 0x33, 0x33));
+    p.drawText(QRectF(0, h * 0.8, w, h * 0.2), Qt::AlignCenter, label);
     p.end();
 
     QByteArray bytes;
@@ -303,6 +817,7 @@ struct GoodsRow {
     double packL = 0, packW = 0, packH = 0, packNet = 0, packGross = 0, packVolume = 0;
     int innerQty = 0, middleQty = 0, outterQty = 0;
     int unit = 0, color = 0, material = 0, goodsMat = 0, innerMat = 0, middleMat = 0, outterMat = 0;
+    Shape shape = Shape::Box;
     QByteArray picture;
 };
 
@@ -344,11 +859,14 @@ private:
     Lookups m_lk;
     QVector<int> m_sectionOf;            // by user - 1
     QVector<QString> m_supplierCabb, m_supplierContact, m_supplierPay;
+    QVector<int> m_supplierTrade;        // by supplier - 1: index of trades()
     QVector<int> m_leafKinds;            // third-level category keys
     QVector<Item> m_leafItems;           // the item of each leaf
     QVector<QString> m_leafGrades;
     QVector<GoodsRow> m_goods;
     QHash<int, QVector<int>> m_goodsBySupplier;   // supplier -> goods indexes
+    QHash<int, QVector<int>> m_goodsByTrade;      // trade -> goods indexes
+    QVector<int> m_goodsWithoutSupplier;
     struct SheetInfo { int id; int owner; QString quoteNo; int supplier; QVector<QPair<int, int>> sampled; };
     QVector<SheetInfo> m_sheets;
 };
@@ -483,27 +1001,36 @@ void Generator::suppliers()
     Inserter man(m_c, QStringLiteral("NFirmMan"), {QStringLiteral("NFirm"), QStringLiteral("Contacter"),
                                                   QStringLiteral("Position"), QStringLiteral("Tel")});
     const int n = qMax(1, m_o.suppliers);
+    const auto &list = trades();
     QSet<QString> used;
     for (int i = 1; i <= n; ++i) {
-        QString word, trade, city;
+        // Every trade has its factories: they take turns.
+        const int tradeIndex = (i - 1) % int(list.size());
+        const Trade &trade = list[tradeIndex];
+        const QString tradeName = QString::fromUtf8(trade.name);
+        QString word;
+        int tries = 0;
         do {
             word = m_r.pick(kFactoryWords);
-            trade = m_r.pick(kFactoryTrades);
-            city = m_r.pick(kFactoryCities);
-        } while (used.contains(word + trade) && used.size() < kFactoryWords.size() * kFactoryTrades.size());
-        used.insert(word + trade);
-        const QString cabb = word + trade.left(2);
+        } while (used.contains(word + tradeName) && ++tries < 100);
+        used.insert(word + tradeName);
+        const QString city = trade.towns[m_r.range(0, int(trade.towns.size()) - 1)];
+        QString area;
+        for (const Town &t : kTowns)
+            if (city == QString::fromUtf8(t.name))
+                area = QString::fromLatin1(t.area);
+        const QString cabb = word + QString::fromUtf8(trade.shortName);
         const QString contact = personName(m_r);
         const QString pay = m_r.pick(kPayTerms);
-        const QString area = QStringLiteral("0%1").arg(m_r.range(570, 599));
         firm.row({i, cabb, QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0')),
-                  city + QStringLiteral("市") + word + trade + QStringLiteral("有限公司"), contact, pay,
+                  city + QStringLiteral("市") + word + tradeName + QStringLiteral("有限公司"), contact, pay,
                   phone(m_r, area), phone(m_r, area),
                   city + QStringLiteral("市工业区") + QString::number(m_r.range(1, 300)) + QStringLiteral("号"),
                   city});
         m_supplierCabb << cabb;
         m_supplierContact << contact;
         m_supplierPay << pay;
+        m_supplierTrade << tradeIndex;
         man.row({i, contact, QStringLiteral("业务经理"), QStringLiteral("13%1").arg(m_r.range(100000000, 999999999))});
         const int more = m_r.range(0, 2);
         for (int k = 0; k < more; ++k)
@@ -573,17 +1100,37 @@ void Generator::goods()
                                                         QStringLiteral("PICTURE")});
     const int n = qMax(0, m_o.goods);
     m_goods.reserve(n);
+    // The goods each trade makes, as leaves of the category tree.
+    const auto &list = trades();
+    QVector<QVector<int>> tradeLeaves(list.size());
+    for (int t = 0; t < list.size(); ++t)
+        for (int leaf = 0; leaf < m_leafItems.size(); ++leaf)
+            if (list[t].items.contains(QString::fromUtf8(m_leafItems[leaf].cn)))
+                tradeLeaves[t] << leaf;
+    static const double kGradeScale[] = {0.8, 1.0, 1.25};
     for (int i = 1; i <= n; ++i) {
         GoodsRow g;
         g.id = i;
-        const int leaf = m_r.range(0, int(m_leafKinds.size()) - 1);
+        // Most goods have a supplier, whose trade they are; a few were never
+        // assigned one.
+        g.supplier = m_s.suppliers > 0 && m_r.chance(0.97) ? m_r.range(1, m_s.suppliers) : 0;
+        const int trade = g.supplier ? m_supplierTrade[g.supplier - 1] : -1;
+        const QVector<int> &leaves = trade >= 0 ? tradeLeaves[trade] : QVector<int>();
+        const int leaf = leaves.isEmpty() ? m_r.range(0, int(m_leafKinds.size()) - 1)
+                                          : leaves[m_r.range(0, int(leaves.size()) - 1)];
         const Item &item = m_leafItems[leaf];
+        g.shape = item.shape;
         const int grade = m_r.range(0, 2);
-        g.material = item.materials[m_r.range(0, int(item.materials.size()) - 1)] + 1;   // keys count from 1
+        // A material of the goods that the factory works.
+        QVector<int> materials;
+        for (int m : item.materials)
+            if (trade < 0 || list[trade].materials.contains(m))
+                materials << m;
+        if (materials.isEmpty())
+            materials << list[trade].materials.first();
+        g.material = materials[m_r.range(0, int(materials.size()) - 1)] + 1;   // keys count from 1
         g.color = m_r.range(1, int(std::size(kColors)));
         g.goodsNo = QStringLiteral("JT%1").arg(10000 + i);
-        // Most goods have a supplier; a few were never assigned one.
-        g.supplier = m_r.chance(0.96) ? m_r.range(1, m_s.suppliers) : 0;
         // The factory's own article number: its letters and a number.
         g.nGoodsNo = g.supplier ? QStringLiteral("%1%2-%3")
                                       .arg(QChar(QLatin1Char('A' + g.supplier % 26)))
@@ -596,24 +1143,49 @@ void Generator::goods()
         g.ename = QStringLiteral("%1 %2, %3").arg(QString::fromUtf8(kMaterials[g.material - 1][1]),
                                                   QString::fromUtf8(item.en),
                                                   QString::fromUtf8(kGrades[grade][1]));
-        const double scale = 1.0 + grade * 0.5;
-        g.l = std::round(m_r.real(5, 30) * scale);
-        g.w = std::round(m_r.real(4, 20) * scale);
-        g.h = std::round(m_r.real(2, 25) * scale);
-        g.net = round2(m_r.real(0.05, 2.5) * scale);
-        g.innerQty = m_r.pick(std::array<int, 4>{0, 6, 12, 24});
-        g.middleQty = g.innerQty ? 0 : m_r.pick(std::array<int, 3>{0, 6, 12});
-        g.outterQty = m_r.pick(std::array<int, 6>{12, 24, 36, 48, 72, 96});
-        g.innerL = g.innerQty ? g.l * 2 + 1 : 0;
-        g.innerW = g.innerQty ? g.w * 2 + 1 : 0;
-        g.innerH = g.innerQty ? g.h * 3 + 1 : 0;
-        g.packL = std::round(m_r.real(35, 70));
-        g.packW = std::round(m_r.real(30, 55));
-        g.packH = std::round(m_r.real(25, 60));
-        g.packVolume = round3(g.packL * g.packW * g.packH * 0.000001);
+        const double scale = kGradeScale[grade] * m_r.real(0.92, 1.08);
+        g.l = qMax(0.5, round1(item.l * scale));
+        g.w = qMax(0.5, round1(item.w * scale));
+        g.h = qMax(0.5, round1(item.h * scale));
+        g.net = qMax(0.001, round3(item.net * scale * scale));
+
+        // Packing: pieces in inner boxes (small goods), inner boxes or pieces in a
+        // carton of about 0.03 to 0.08 m3 and at most 18 kg. Every box is the
+        // pieces in it laid out in a grid plus a little room, so piece, inner box
+        // and carton fit inside each other and the counts fill the carton.
+        const double pieceVolume = g.l * g.w * g.h;
+        g.innerQty = pieceVolume < 150    ? m_r.pick(std::array<int, 2>{12, 24})
+                     : pieceVolume < 1500 ? m_r.pick(std::array<int, 4>{0, 4, 6, 12})
+                     : pieceVolume < 6000 ? m_r.pick(std::array<int, 4>{0, 0, 2, 4})
+                                          : 0;
+        Box unit{g.l, g.w, g.h};
+        double unitNet = g.net;
+        if (g.innerQty) {
+            const Box inner = arrange(g.innerQty, g.l, g.w, g.h);
+            g.innerL = std::ceil(inner.l + 0.5);
+            g.innerW = std::ceil(inner.w + 0.5);
+            g.innerH = std::ceil(inner.h + 0.5);
+            unit = {g.innerL, g.innerW, g.innerH};
+            unitNet = g.net * g.innerQty + 0.05;
+        }
+        const double target = m_r.real(30000, 80000);
+        const int byVolume = qMax(1, int(target / (unit.l * unit.w * unit.h)));
+        const int byWeight = qMax(1, int(18.0 / unitNet));
+        const int units = niceCount(qMin(byVolume, byWeight));
+        g.middleQty = 0;
+        g.outterQty = units * qMax(1, g.innerQty);
+        const Box carton = arrange(units, unit.l, unit.w, unit.h);
+        g.packL = std::ceil(carton.l + 1);
+        g.packW = std::ceil(carton.w + 1);
+        g.packH = std::ceil(carton.h + 1);
+        // The volume of whole centimetres, rounded as a clerk rounds 0.0125 m3.
+        const qint64 cm3 = qint64(g.packL) * qint64(g.packW) * qint64(g.packH);
+        g.packVolume = double((cm3 + 500) / 1000) / 1000.0;
         g.packNet = round2(g.net * g.outterQty);
-        g.packGross = round2(g.packNet + m_r.real(0.8, 2.5));
-        g.unitCost = round2(m_r.real(1.2, 80) * scale);
+        const double board = 2 * (g.packL * g.packW + g.packL * g.packH + g.packW * g.packH) / 10000.0;
+        g.packGross = round2(g.packNet + 0.2 + board * 0.55 + (g.innerQty ? units * 0.05 : 0));
+
+        g.unitCost = round2(m_r.real(1.2, 80) * kGradeScale[grade]);
         g.minQty = m_r.pick(std::array<int, 5>{300, 500, 1000, 2000, 5000});
         g.setQty = m_r.chance(0.15) ? QStringLiteral("%1PCS/SET").arg(m_r.range(2, 6)) : QStringLiteral("1");
         g.measure = QStringLiteral("%1x%2x%3CM").arg(g.l).arg(g.w).arg(g.h);
@@ -621,12 +1193,14 @@ void Generator::goods()
         g.unit = (g.setQty != QLatin1String("1") ? kSetUnit : m_r.chance(0.8) ? kPieceUnit : kOtherPieceUnit) + 1;
         g.goodsMat = m_r.range(1, 5);
         g.innerMat = g.innerQty ? m_r.range(1, 2) : 0;
-        g.middleMat = g.middleQty ? 2 : 0;
+        g.middleMat = 0;
         g.outterMat = m_r.range(6, 7);
-        g.package = QStringLiteral("%1包装，%2个入一外箱").arg(m_lk.packNames[g.goodsMat - 1]).arg(g.outterQty);
+        g.package = g.innerQty ? QStringLiteral("%1包装，%2个入一内盒，%3个入一外箱")
+                                     .arg(m_lk.packNames[g.goodsMat - 1]).arg(g.innerQty).arg(g.outterQty)
+                               : QStringLiteral("%1包装，%2个入一外箱").arg(m_lk.packNames[g.goodsMat - 1]).arg(g.outterQty);
         g.remark = m_r.chance(0.1) ? QStringLiteral("新款") : QString();
         if (m_o.pictures) {
-            g.picture = drawPicture(m_r, g.goodsNo, m_r.range(64, 160), m_r.range(64, 160));
+            g.picture = drawPicture(g.shape, g.color, g.goodsNo, m_r.range(64, 160), m_r.range(64, 160));
             ++m_s.pictures;
         }
         ins.row({g.id, g.goodsNo, g.nGoodsNo, g.fGoodsNo, g.cname, g.ename, g.unitCost, g.l, g.w, g.h,
@@ -641,13 +1215,17 @@ void Generator::goods()
                                               QStringLiteral("包装"), QStringLiteral("细节")};
             for (int k = 0; k < m_o.galleryPerGoods; ++k) {
                 gallery.row({g.id, views[k % views.size()],
-                             drawPicture(m_r, g.goodsNo + QLatin1Char('/') + QString::number(k + 1),
-                                         m_r.range(96, 160), m_r.range(96, 160))});
+                             drawPicture(g.shape, g.color, g.goodsNo + QLatin1Char('/') + QString::number(k + 1),
+                                         m_r.range(96, 160), m_r.range(96, 160), k + 1)});
                 ++m_s.pictures;
             }
         }
-        if (g.supplier)
+        if (g.supplier) {
             m_goodsBySupplier[g.supplier] << int(m_goods.size());
+            m_goodsByTrade[trade] << int(m_goods.size());
+        } else {
+            m_goodsWithoutSupplier << int(m_goods.size());
+        }
         m_goods << g;
     }
     m_s.goods = n;
@@ -663,7 +1241,14 @@ void Generator::supplierPrices()
             continue;
         const int rows = m_r.range(1, 3);
         for (int k = 0; k < rows; ++k) {
-            const int firm = k == 0 && g.supplier ? g.supplier : m_r.range(1, m_s.suppliers);
+            // The main supplier first, then other factories of the same trade.
+            int firm = m_r.range(1, m_s.suppliers);
+            if (g.supplier) {
+                const int trade = m_supplierTrade[g.supplier - 1];
+                const int trades = int(suite::trades().size());
+                const int sameTrade = (m_s.suppliers - 1 - trade) / trades + 1;   // suppliers trade, trade + T, ...
+                firm = k == 0 ? g.supplier : trade + 1 + trades * m_r.range(0, sameTrade - 1);
+            }
             ins.row({g.id, firm, round2(g.unitCost * m_r.real(0.85, 1.2)), g.minQty,
                      QDateTime(m_today.addDays(-m_r.range(10, 700)), QTime(0, 0)),
                      k == 0 ? QStringLiteral("主供应商") : QStringLiteral("备选报价")});
@@ -732,6 +1317,11 @@ void Generator::quotations()
             sales << u;
     if (sales.isEmpty())
         sales << 1;
+    QVector<int> readers;
+    for (int u = 2; u <= m_s.users; ++u)
+        readers << u;
+    QVector<int> makers = m_goodsBySupplier.keys().toVector();
+    std::sort(makers.begin(), makers.end());
     for (int q = 1; q <= m_o.equotes; ++q) {
         const int daysAgo = m_r.range(3, 500);
         const QDate d = m_today.addDays(-daysAgo);
@@ -743,12 +1333,34 @@ void Generator::quotations()
                   QString::fromUtf8(dest.name), kStaff.value(owner - 1), owner, at(daysAgo, m_r.range(0, 600)),
                   false});
         // The sales staff see each other's quotations, so any of them can raise
-        // inquiry sheets from one.
-        for (int u : sales)
+        // inquiry sheets from one; the purchasing staff see them too, since they
+        // ask the factories for the prices.
+        for (int u : readers)
             rights.row({int(DocEquote), q, u, 1, true});
-        const int lines = m_r.range(5, 30);
-        for (int i = 1; i <= lines; ++i) {
-            const GoodsRow &g = m_goods[m_r.range(0, int(m_goods.size()) - 1)];
+        // Goods of two to four factories, mixed as the customer listed them; a few
+        // quotations hold goods that have no supplier yet.
+        QVector<int> picked;
+        const int firms = qMin(int(makers.size()), m_r.range(2, 4));
+        for (int f = 0; f < firms; ++f) {
+            const int at = m_r.range(f, int(makers.size()) - 1);
+            std::swap(makers[f], makers[at]);
+            QVector<int> own = m_goodsBySupplier.value(makers[f]);
+            const int take = qMin(int(own.size()), m_r.range(2, 5));
+            for (int k = 0; k < take; ++k) {
+                const int at2 = m_r.range(k, int(own.size()) - 1);
+                std::swap(own[k], own[at2]);
+                picked << own[k];
+            }
+        }
+        if (q % 8 == 3 && !m_goodsWithoutSupplier.isEmpty())
+            for (int k = m_r.range(1, 2); k > 0; --k)
+                picked << m_goodsWithoutSupplier[m_r.range(0, int(m_goodsWithoutSupplier.size()) - 1)];
+        if (picked.isEmpty())
+            picked << m_r.range(0, int(m_goods.size()) - 1);
+        for (int k = int(picked.size()) - 1; k > 0; --k)
+            std::swap(picked[k], picked[m_r.range(0, k)]);
+        for (int i = 1; i <= picked.size(); ++i) {
+            const GoodsRow &g = m_goods[picked[i - 1]];
             line.row({q, i, g.id, g.goodsNo, g.nGoodsNo, g.fGoodsNo, g.cname, g.ename, g.unitCost,
                       round2(g.unitCost / 7.12 * 1.25), g.l, g.w, g.h, g.net, g.innerL, g.innerW, g.innerH,
                       g.packL, g.packW, g.packH, g.packNet, g.packGross, g.packVolume, g.package,
@@ -867,17 +1479,30 @@ void Generator::sheets()
                   edited ? QVariant(QDateTime(d.addDays(m_r.range(0, qMin(daysAgo, 20))), QTime(0, 0))) : QVariant(),
                   locked, deleted});
 
-        // Lines: mostly the supplier's own goods, some from elsewhere, a few
-        // temporary goods typed by hand.
+        // Lines: the supplier's own goods, each once; when the sheet asks for more,
+        // goods of the same trade that other factories make; a few temporary goods
+        // typed by hand.
         const int count = m_o.minLines >= m_o.maxLines ? m_o.minLines : m_r.range(m_o.minLines, m_o.maxLines);
-        const QVector<int> own = m_goodsBySupplier.value(supplier);
+        QVector<int> own = m_goodsBySupplier.value(supplier);
+        const QVector<int> &sameTrade = supplier ? m_goodsByTrade[m_supplierTrade[supplier - 1]] : own;
         SheetInfo info{i, owner, quoteNo, supplier, {}};
+        int nextOwn = 0;
         for (int k = 1; k <= count; ++k) {
             const GoodsRow *g = nullptr;
             if (!m_goods.isEmpty() && (scaled || !m_r.chance(0.03))) {
-                const bool fromOwn = !own.isEmpty() && m_r.chance(0.8);
-                g = fromOwn ? &m_goods[own[m_r.range(0, int(own.size()) - 1)]]
-                            : &m_goods[m_r.range(0, int(m_goods.size()) - 1)];
+                int index = -1;
+                if (scaled) {
+                    // Benchmarks: any of the factory's goods, repeats allowed (fast).
+                    if (!own.isEmpty())
+                        index = own[m_r.range(0, int(own.size()) - 1)];
+                } else if (nextOwn < own.size()) {
+                    const int at = m_r.range(nextOwn, int(own.size()) - 1);
+                    std::swap(own[nextOwn], own[at]);
+                    index = own[nextOwn++];
+                } else if (!sameTrade.isEmpty()) {
+                    index = sameTrade[m_r.range(0, int(sameTrade.size()) - 1)];
+                }
+                g = &m_goods[index >= 0 ? index : m_r.range(0, int(m_goods.size()) - 1)];
             }
             const bool sampled = !scaled && m_r.chance(0.08);
             if (sampled)

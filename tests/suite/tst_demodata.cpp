@@ -12,6 +12,8 @@
 
 #include <QCryptographicHash>
 #include <QImage>
+#include <algorithm>
+#include <array>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +50,7 @@ class TstDemoData : public QObject {
 private slots:
     void initTestCase();
     void demoCompany();
+    void clerkWouldRecogniseIt();
     void sameSeedSameData();
     void scaledSheetsAndRightsKnob();
     void keyNumbersThatDoNotMatchAreRefused();
@@ -174,6 +177,182 @@ void TstDemoData::demoCompany()
     db::Connection c2(again.connectionString);
     c2.open();
     QCOMPARE(count(c2, QStringLiteral("SELECT COUNT(*) FROM Pellor")), 3);
+}
+
+void TstDemoData::clerkWouldRecogniseIt()
+{
+    QTemporaryDir tmp;
+    suite::DemoOptions o;
+    o.today = QDate(2026, 2, 14);
+    o.goods = 600;
+    o.sheets = 40;
+    o.equotes = 24;
+    const suite::DemoSummary s = suite::createDemo(tmp.path(), o);
+    db::Connection c(s.connectionString);
+    c.open();
+
+    // A factory makes the goods of its trade: a glass factory glassware, a
+    // stationery factory what the stationery category holds.
+    const struct {
+        const char *trade, *rule;
+    } trades[] = {
+        {"玻璃制品", "g.Material = (SELECT Material FROM Material WHERE CName = '玻璃')"},
+        {"陶瓷", "g.Material = (SELECT Material FROM Material WHERE CName = '陶瓷')"},
+        {"文具", "k.Code LIKE '05%'"},
+        {"五金工具", "k.Code LIKE '03%'"},
+        {"玩具", "k.Code LIKE '04%'"},
+    };
+    for (const auto &t : trades) {
+        const QString of = QStringLiteral("SELECT COUNT(*) FROM Goods g JOIN Nfirm n ON n.Nfirm = g.Nfirm"
+                                          " JOIN Kinds k ON k.Kinds = g.Kinds WHERE n.Name LIKE '%%1%'")
+                               .arg(QString::fromUtf8(t.trade));
+        QVERIFY2(count(c, of) > 0, t.trade);
+        QVERIFY2(count(c, of + QStringLiteral(" AND NOT (%1)").arg(QString::fromLatin1(t.rule))) == 0, t.trade);
+    }
+
+    // Piece, inner box and carton fit inside each other, and the counts fill the
+    // carton with whole inner boxes of pieces that fit in it.
+    int checked = 0;
+    for (const QVariantList &r : c.selectRows(QStringLiteral(
+             "SELECT GoodsNo, GoodsL, GoodsW, GoodsH, InnerQty, InnerL, InnerW, InnerH, OutterQty,"
+             " PackL, PackW, PackH, PackVolume, PackNet, PackGross FROM Goods"))) {
+        auto dims = [&r](int at) {
+            std::array<double, 3> d{r[at].toDouble(), r[at + 1].toDouble(), r[at + 2].toDouble()};
+            std::sort(d.begin(), d.end());
+            return d;
+        };
+        auto fits = [](const std::array<double, 3> &in, const std::array<double, 3> &out) {
+            return in[0] <= out[0] && in[1] <= out[1] && in[2] <= out[2];
+        };
+        auto volume = [](const std::array<double, 3> &d) { return d[0] * d[1] * d[2]; };
+        const QString no = r[0].toString();
+        const auto piece = dims(1), inner = dims(5), carton = dims(9);
+        const int innerQty = r[4].toInt(), outterQty = r[8].toInt();
+        QVERIFY2(piece[0] > 0 && outterQty > 0, qPrintable(no));
+        if (innerQty > 0) {
+            QVERIFY2(fits(piece, inner) && fits(inner, carton), qPrintable(no));
+            QVERIFY2(innerQty * volume(piece) <= volume(inner), qPrintable(no));
+            QVERIFY2(outterQty % innerQty == 0, qPrintable(no));
+            QVERIFY2(outterQty / innerQty * volume(inner) <= volume(carton), qPrintable(no));
+        } else {
+            QVERIFY2(fits(piece, carton), qPrintable(no));
+        }
+        QVERIFY2(outterQty * volume(piece) <= volume(carton), qPrintable(no));
+        // The carton's volume as a clerk writes it: m3 to three places, a half up.
+        QCOMPARE(qRound64(r[12].toDouble() * 1000), (qint64(volume(carton)) + 500) / 1000);
+        QVERIFY2(r[14].toDouble() > r[13].toDouble(), qPrintable(no));
+        ++checked;
+    }
+    QCOMPARE(checked, 600);
+
+    // Domestic price terms, never an export term.
+    for (const char *sql : {"SELECT Name FROM PriceTerms", "SELECT DISTINCT Terms FROM Pellor",
+                            "SELECT Terms FROM PellorCfg"}) {
+        const QVector<QVariantList> rows = c.selectRows(QString::fromLatin1(sql));
+        QVERIFY(!rows.isEmpty());
+        for (const QVariantList &r : rows) {
+            const QString t = r[0].toString();
+            QVERIFY2(!t.contains(QStringLiteral("CIF")) && !t.contains(QStringLiteral("CFR"))
+                         && !t.contains(QStringLiteral("FOB")) && !t.contains(QStringLiteral("EXW")),
+                     qPrintable(t));
+        }
+    }
+    for (const QString &term : {QStringLiteral("出厂价"), QStringLiteral("送货到仓"), QStringLiteral("不含税")})
+        QVERIFY2(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PriceTerms WHERE Name LIKE :t"),
+                                 {{QStringLiteral("t"), QLatin1Char('%') + term + QLatin1Char('%')}}).toInt() > 0,
+                 qPrintable(term));
+
+    // Telephone numbers carry the area code of the factory's town.
+    const QHash<QString, QString> areaCodes{
+        {QStringLiteral("宁波"), QStringLiteral("0574")}, {QStringLiteral("慈溪"), QStringLiteral("0574")},
+        {QStringLiteral("余姚"), QStringLiteral("0574")}, {QStringLiteral("义乌"), QStringLiteral("0579")},
+        {QStringLiteral("永康"), QStringLiteral("0579")}, {QStringLiteral("金华"), QStringLiteral("0579")},
+        {QStringLiteral("温州"), QStringLiteral("0577")}, {QStringLiteral("台州"), QStringLiteral("0576")},
+        {QStringLiteral("绍兴"), QStringLiteral("0575")}, {QStringLiteral("杭州"), QStringLiteral("0571")},
+        {QStringLiteral("东莞"), QStringLiteral("0769")}, {QStringLiteral("佛山"), QStringLiteral("0757")},
+        {QStringLiteral("深圳"), QStringLiteral("0755")}, {QStringLiteral("汕头"), QStringLiteral("0754")},
+        {QStringLiteral("潮州"), QStringLiteral("0768")}, {QStringLiteral("泉州"), QStringLiteral("0595")},
+        {QStringLiteral("厦门"), QStringLiteral("0592")}, {QStringLiteral("苏州"), QStringLiteral("0512")},
+        {QStringLiteral("淄博"), QStringLiteral("0533")}, {QStringLiteral("阳江"), QStringLiteral("0662")}};
+    for (const QVariantList &r : c.selectRows(QStringLiteral("SELECT City, Tel, Fax FROM Nfirm"))) {
+        const QString code = areaCodes.value(r[0].toString());
+        QVERIFY2(!code.isEmpty(), qPrintable(r[0].toString()));
+        QVERIFY2(r[1].toString().startsWith(code + QLatin1Char('-')), qPrintable(r[0].toString() + r[1].toString()));
+        QVERIFY2(r[2].toString().startsWith(code + QLatin1Char('-')), qPrintable(r[0].toString() + r[2].toString()));
+    }
+
+    // Export quotations hold goods of two to four factories; a few hold goods
+    // without a supplier.
+    const QString factoriesPerQuote = QStringLiteral(
+        "SELECT q.EQuote, (SELECT COUNT(DISTINCT g.Nfirm) FROM EquoteGoods a JOIN Goods g ON g.Goods = a.Goods"
+        " WHERE a.EQuote = q.EQuote), (SELECT COUNT(*) FROM EquoteGoods a JOIN Goods g ON g.Goods = a.Goods"
+        " WHERE a.EQuote = q.EQuote AND g.Nfirm IS NULL) FROM EQuote q ORDER BY q.EQuote");
+    int clean = 0, withoutSupplier = 0;
+    for (const QVariantList &r : c.selectRows(factoriesPerQuote)) {
+        QVERIFY2(r[1].toInt() >= 2 && r[1].toInt() <= 4, qPrintable(r[0].toString()));
+        if (r[2].toInt() > 0 && !withoutSupplier)
+            withoutSupplier = r[0].toInt();
+        if (r[2].toInt() == 0 && !clean)
+            clean = r[0].toInt();
+    }
+    QVERIFY(clean && withoutSupplier);
+    // By quotation, the wizard makes one sheet of several lines per factory ...
+    db::StoredProc proc(&c);
+    proc.setProcName(QStringLiteral("sp_Insert_Pellor_ByAuto;1"));
+    proc.refreshParams();
+    proc.setParam(QStringLiteral("@EQuote"), clean);
+    proc.setParam(QStringLiteral("@Users"), 2);
+    proc.setParam(QStringLiteral("@Projector"), QStringLiteral("张伟"));
+    proc.execProc();
+    QCOMPARE(proc.paramValue(QStringLiteral("@Msg")).toString(), QString());
+    const QString made = proc.paramValue(QStringLiteral("@PellorSet")).toString();
+    const QStringList sheets = made.mid(1, made.size() - 2).split(QLatin1Char(','));
+    QVERIFY2(sheets.size() >= 2 && sheets.size() <= 4, qPrintable(made));
+    for (const QString &id : sheets)
+        QVERIFY2(count(c, QStringLiteral("SELECT COUNT(*) FROM PellorGoods WHERE Pellor = %1").arg(id.toInt())) >= 2,
+                 qPrintable(id));
+    // ... and lists the goods without a supplier instead of making anything.
+    db::StoredProc refused(&c);
+    refused.setProcName(QStringLiteral("sp_Insert_Pellor_ByAuto;1"));
+    refused.refreshParams();
+    refused.setParam(QStringLiteral("@EQuote"), withoutSupplier);
+    refused.setParam(QStringLiteral("@Users"), 2);
+    refused.setParam(QStringLiteral("@Projector"), QStringLiteral("张伟"));
+    refused.execProc();
+    QCOMPARE(refused.paramValue(QStringLiteral("@NfirmOk")).toInt(), 0);
+    QVERIFY(!refused.resultSet().rows.isEmpty());
+
+    // The purchasing staff, who ask the factories, see every export quotation.
+    QCOMPARE(count(c, QStringLiteral("SELECT COUNT(*) FROM Users u JOIN Sections s ON s.Sections = u.Sections"
+                                     " JOIN EQuote q ON 1 = 1 WHERE s.Name = '采购部' AND NOT EXISTS"
+                                     " (SELECT 1 FROM DocumentAURights r WHERE r.Document = 2 AND r.DocumentID = q.EQuote"
+                                     " AND r.Users = u.Users AND r.Rights = 1 AND r.Flag = 1)")), 0);
+    QVERIFY(count(c, QStringLiteral("SELECT COUNT(*) FROM Users u JOIN Sections s ON s.Sections = u.Sections"
+                                    " WHERE s.Name = '采购部'")) > 0);
+
+    // A picture shows the goods in its colour: a red goods has plenty of red in it,
+    // a blue one plenty of blue, and neither much of the other.
+    const struct {
+        const char *colour;
+        int hue;
+    } colours[] = {{"红色", 0}, {"蓝色", 220}, {"绿色", 127}};
+    for (const auto &k : colours) {
+        const QByteArray jpeg = c.scalar(QStringLiteral("SELECT g.Picture FROM Goods g JOIN Color k ON k.Color = g.Color"
+                                                        " WHERE k.Name = :n AND g.Picture IS NOT NULL ORDER BY g.Goods LIMIT 1"),
+                                         {{QStringLiteral("n"), QString::fromUtf8(k.colour)}})
+                                   .toByteArray();
+        QImage img;
+        QVERIFY2(img.loadFromData(jpeg, "JPEG"), k.colour);
+        int near = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor px = img.pixelColor(x, y);
+                const int d = qAbs(px.hsvHue() - k.hue);
+                if (px.hsvSaturation() > 120 && px.value() > 60 && qMin(d, 360 - d) < 25)
+                    ++near;
+            }
+        QVERIFY2(near * 100 > img.width() * img.height() * 3, k.colour);
+    }
 }
 
 void TstDemoData::sameSeedSameData()
