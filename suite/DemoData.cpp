@@ -1513,20 +1513,24 @@ void Generator::sheets()
         m_sheets << info;
 
         // Rights: the owner has all; the others of his section may look; the
-        // section's first member (its manager) may also change and print.
+        // section's first member (its manager) may also change and print. The
+        // creating procedures grant the same, so a new sheet is seen as these are.
         for (int r : {1, 2, 4, 5, 14, 15})
             rights.row({int(DocPellor), i, owner, r, true});
         if (!scaled) {
             const int section = m_sectionOf.value(owner - 1);
-            bool manager = true;
+            bool first = true;
             for (int u = 2; u <= m_s.users; ++u) {
-                if (u == owner || m_sectionOf.value(u - 1) != section)
+                if (m_sectionOf.value(u - 1) != section)
+                    continue;
+                const bool manager = first;
+                first = false;
+                if (u == owner)
                     continue;
                 rights.row({int(DocPellor), i, u, 1, true});
                 if (manager) {
                     rights.row({int(DocPellor), i, u, 2, true});
                     rights.row({int(DocPellor), i, u, 5, true});
-                    manager = false;
                 }
             }
         }
