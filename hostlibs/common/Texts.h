@@ -1,7 +1,7 @@
 #pragma once
 // Texts of the C interface on the library's side: the variable a char** points
 // to holds NULL or a malloc'd UTF-8 text; replacing it frees the old one.
-#include "frame/HostLibs.h"
+#include "abi/HostTexts.h"
 
 #include <cstdlib>
 
@@ -9,16 +9,14 @@ namespace pellor::hostlib {
 
 inline QString inText(char *const *slot)
 {
-    return slot ? frame::hostText(*slot) : QString();
+    return slot ? abi::hostText(*slot) : QString();
 }
 
 inline void putText(char **slot, const QString &text)
 {
     if (!slot)
         return;
-    char *replacement = frame::newHostText(text);
-    std::free(*slot);
-    *slot = replacement;
+    abi::replaceHostText(*slot, text);
 }
 
 } // namespace pellor::hostlib
