@@ -112,6 +112,9 @@ public:
     void load();
     // Writes the strings to the map under the mutex and broadcasts the change.
     void write();
+    // What the poll timer runs: loads when another process wrote since the
+    // component last read or wrote (tests call it instead of waiting).
+    void pollForeignWrite();
 
 signals:
     // Emitted together with OnChange.
@@ -123,7 +126,6 @@ protected:
 private:
     void stringsChanged();
     void replaceStrings(const QStringList &lines);
-    void pollForeignWrite();
     qintptr ownerHandle() const;
     std::size_t usableSize() const;
 
