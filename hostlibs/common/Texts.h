@@ -3,8 +3,6 @@
 // to holds NULL or a malloc'd UTF-8 text; replacing it frees the old one.
 #include "abi/HostTexts.h"
 
-#include <cstdlib>
-
 namespace pellor::hostlib {
 
 inline QString inText(char *const *slot)
