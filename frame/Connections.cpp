@@ -1,8 +1,8 @@
 #include "frame/Connections.h"
 
+#include "abi/CipherKeys.h"
 #include "frame/HostLibs.h"
 #include "frame/TFileMap.h"
-#include "hostlibs/cifrex/Cipher.h"
 #include "platform/db/Connection.h"
 #include "platform/settings/Settings.h"
 

@@ -17,6 +17,8 @@
 //                         the two key numbers handed to DecryptRSA, defaults the
 //                         cipher library's installation values
 // None of these is ever written to a log, a message or an exception text.
+#include "abi/SharedMap.h"
+
 #include <QString>
 #include <functional>
 
@@ -29,7 +31,7 @@ namespace pellor::frame {
 class TFileMap;
 
 // Index of the window connection string among the map's lines.
-constexpr int WindowConnectionLine = 4;
+constexpr int WindowConnectionLine = abi::WindowConnectionLine;
 
 // Line 4 of the map; fewer than five lines throws db::DbError
 // ("共享映射中没有连接字符串" with the index), so the window is not created.

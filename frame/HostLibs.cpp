@@ -21,27 +21,6 @@ EDLLLoadError::EDLLLoadError(const QString &library, const QString &function, co
 
 // ---- texts ----
 
-char *newHostText(const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    char *p = static_cast<char *>(std::malloc(size_t(utf8.size()) + 1));
-    if (!p)
-        throw std::bad_alloc();
-    std::memcpy(p, utf8.constData(), size_t(utf8.size()) + 1);
-    return p;
-}
-
-QString hostText(const char *text)
-{
-    return text ? QString::fromUtf8(text) : QString();
-}
-
-void freeHostText(char *&text)
-{
-    std::free(text);
-    text = nullptr;
-}
-
 UnitInfo::UnitInfo(int kind, const QString &current)
 {
     std::memset(&m_record, 0, sizeof m_record);
@@ -57,9 +36,7 @@ UnitInfo::~UnitInfo()
 
 void UnitInfo::setText(char *&member, const QString &text)
 {
-    char *replacement = newHostText(text);
-    std::free(member);
-    member = replacement;
+    abi::replaceHostText(member, text);
 }
 
 // ---- where the libraries are looked for ----

@@ -8,7 +8,8 @@
 // Results: true = the user chose or saved something. Out and in/out arguments
 // are written only when the result is true, so a caller may pass the fields it
 // shows and keep them on a cancel.
-#include "hostlibs/HostLibAbi.h"
+#include "abi/HostLibAbi.h"
+#include "abi/HostTexts.h"
 
 #include <QString>
 #include <QStringList>
@@ -95,13 +96,10 @@ std::unique_ptr<HostLibraries> createRealHostLibs();
 // empty entry).
 QStringList hostLibrarySearchPath();
 
-// ---- texts across the boundary ----
-// A malloc'd UTF-8 copy (never NULL) that the other side may free.
-char *newHostText(const QString &text);
-// The text of a library's string; NULL reads as empty.
-QString hostText(const char *text);
-// free()s and clears.
-void freeHostText(char *&text);
+// ---- texts across the boundary (abi/HostTexts.h) ----
+using abi::freeHostText;
+using abi::hostText;
+using abi::newHostText;
 
 // Owns a TUnitInfo for one PickUnit call: every text NULL, Kind and Text1 set,
 // every text freed on destruction (whoever allocated it).

@@ -41,7 +41,7 @@ const char *creationName(CreationKind kind)
 
 [[noreturn]] void missing(const char *window)
 {
-    throw std::runtime_error(std::string("window not available in this build: ") + window);
+    throw std::runtime_error(std::string("no window registered for ") + window);
 }
 
 } // namespace

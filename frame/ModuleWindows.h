@@ -10,9 +10,10 @@
 // `class TfrPellor_Copy : public TfrmParent, public frame::CreationDialog`) or is
 // wrapped by a small adapter in module/RegisterWindows.cpp. The operation names
 // (showModal, resultKey, ...) are chosen so they clash with nothing of QDialog.
-// module/RegisterWindows.cpp registers a window as soon as its header exists;
-// a window that implements its interface itself needs nothing more than a
-// constructor callable with no argument or with a QWidget* owner (nullptr).
+// module/RegisterWindows.cpp lists every window explicitly, so a window that
+// is missing or renamed breaks the build; a window that implements its
+// interface itself needs nothing more than a constructor taking a QWidget*
+// owner (nullptr).
 //
 // Lifetimes:
 //  - Modal windows (list, wizard, empty and copy dialogs, options) are created by

@@ -90,7 +90,7 @@ void TFileMap::open()
     if (message == QEvent::None)
         throw EFileMapError(QStringLiteral("注册消息失败"));
     auto mutex = std::make_unique<os::NamedMutex>();
-    if (!mutex->createOrOpen(m_mapName + QStringLiteral(".Mtx"))) {
+    if (!mutex->createOrOpen(m_mapName + QLatin1String(abi::SharedMapMutexSuffix))) {
         qWarning("shared map \"%s\": %s", qPrintable(m_mapName), qPrintable(mutex->errorString()));
         throw EFileMapError(QStringLiteral("创建互斥对象失败"));
     }

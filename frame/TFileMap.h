@@ -27,6 +27,8 @@
 // "组件的所有者应该是TForm", "创建文件映射对象失败!",
 // "映射文件的视图到进程的地址空间失败", "注册消息失败", "创建互斥对象失败",
 // "写字符串失败，字符串太大！", "写入值太大".
+#include "abi/SharedMap.h"
+
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
@@ -64,7 +66,7 @@ public:
     static constexpr quint32 SmallestMaxSize = 32;
     static constexpr int MaxMapNameLength = 245;   // names of 246 or more are refused
     static constexpr int PollIntervalMs = 200;
-    static QString defaultMapName() { return QStringLiteral("Unique & Common name"); }
+    static QString defaultMapName() { return QString::fromUtf8(abi::SharedMapName); }
 
     // owner must be a window (a top-level QWidget); it also owns the component
     // (QObject parent), so the map closes with the window.
@@ -110,6 +112,9 @@ public:
     void load();
     // Writes the strings to the map under the mutex and broadcasts the change.
     void write();
+    // What the poll timer runs: loads when another process wrote since the
+    // component last read or wrote (tests call it instead of waiting).
+    void pollForeignWrite();
 
 signals:
     // Emitted together with OnChange.
@@ -121,7 +126,6 @@ protected:
 private:
     void stringsChanged();
     void replaceStrings(const QStringList &lines);
-    void pollForeignWrite();
     qintptr ownerHandle() const;
     std::size_t usableSize() const;
 

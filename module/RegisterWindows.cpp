@@ -2,61 +2,31 @@
 // of the editor and put the real windows into the registry the exports use
 // (frame/ModuleWindows.h).
 //
-// Each window is registered as soon as its header exists in the tree, so a new
-// window only has to implement its interface of frame/ModuleWindows.h to be
-// reachable through its export.
+// The windows are listed here one by one: a window that is missing, renamed or
+// no longer implements its interface stops the build, so the exports never
+// meet an empty slot at run time.
+#include "creation/TfrNewPellor.h"
+#include "creation/TfrPellor_Copy.h"
+#include "creation/TfrPellor_New.h"
+#include "creation/TfrPellor_Option.h"
+#include "editor/TfrPellor_Main.h"
 #include "frame/ModuleWindows.h"
-
-#include <QWidget>
+#include "frame/TfrPellorList.h"
 
 #include <memory>
 #include <type_traits>
-
-#if __has_include("editor/TfrPellor_Main.h")
-#include "editor/TfrPellor_Main.h"
-#define PELLOR_HAS_EDITOR 1
-#endif
-#if __has_include("frame/TfrPellorList.h")
-#include "frame/TfrPellorList.h"
-#define PELLOR_HAS_LIST 1
-#endif
-#if __has_include("creation/TfrPellor_New.h")
-#include "creation/TfrPellor_New.h"
-#define PELLOR_HAS_WIZARD 1
-#endif
-#if __has_include("creation/TfrNewPellor.h")
-#include "creation/TfrNewPellor.h"
-#define PELLOR_HAS_EMPTY 1
-#endif
-#if __has_include("creation/TfrPellor_Copy.h")
-#include "creation/TfrPellor_Copy.h"
-#define PELLOR_HAS_COPY 1
-#endif
-#if __has_include("creation/TfrPellor_Option.h")
-#include "creation/TfrPellor_Option.h"
-#define PELLOR_HAS_OPTIONS 1
-#endif
 
 namespace pellor::module {
 
 namespace {
 
 // Windows are made with no owner: the application owns its top-level windows.
-template<typename T>
-T *makeWindow()
-{
-    if constexpr (std::is_constructible_v<T, QWidget *>)
-        return new T(static_cast<QWidget *>(nullptr));
-    else
-        return new T();
-}
-
-template<typename Interface, typename T>
+template<typename Interface, typename Window>
 std::unique_ptr<Interface> makeOwned()
 {
-    static_assert(std::is_base_of_v<Interface, T>,
+    static_assert(std::is_base_of_v<Interface, Window>,
                   "the window must implement its interface of frame/ModuleWindows.h");
-    return std::unique_ptr<Interface>(makeWindow<T>());
+    return std::make_unique<Window>(nullptr);
 }
 
 } // namespace
@@ -64,30 +34,14 @@ std::unique_ptr<Interface> makeOwned()
 void registerWindows()
 {
     using namespace pellor::frame;
-#ifdef PELLOR_HAS_EDITOR
-    static_assert(std::is_base_of_v<EditorWindow, pellor::TfrPellor_Main>,
+    static_assert(std::is_base_of_v<EditorWindow, TfrPellor_Main>,
                   "TfrPellor_Main must implement frame::EditorWindow");
-    ModuleWindows::setEditorFactory(
-        []() -> EditorWindow * { return makeWindow<pellor::TfrPellor_Main>(); });
-#endif
-#ifdef PELLOR_HAS_LIST
-    ModuleWindows::setListFactory([] { return makeOwned<ListWindow, pellor::TfrPellorList>(); });
-#endif
-#ifdef PELLOR_HAS_WIZARD
-    ModuleWindows::setWizardFactory(
-        [] { return makeOwned<CreationDialog, pellor::TfrPellor_New>(); });
-#endif
-#ifdef PELLOR_HAS_EMPTY
-    ModuleWindows::setEmptyFactory([] { return makeOwned<CreationDialog, pellor::TfrNewPellor>(); });
-#endif
-#ifdef PELLOR_HAS_COPY
-    ModuleWindows::setCopyFactory(
-        [] { return makeOwned<CreationDialog, pellor::TfrPellor_Copy>(); });
-#endif
-#ifdef PELLOR_HAS_OPTIONS
-    ModuleWindows::setOptionsFactory(
-        [] { return makeOwned<OptionsWindow, pellor::TfrPellor_Option>(); });
-#endif
+    ModuleWindows::setEditorFactory([]() -> EditorWindow * { return new TfrPellor_Main(nullptr); });
+    ModuleWindows::setListFactory([] { return makeOwned<ListWindow, TfrPellorList>(); });
+    ModuleWindows::setWizardFactory([] { return makeOwned<CreationDialog, TfrPellor_New>(); });
+    ModuleWindows::setEmptyFactory([] { return makeOwned<CreationDialog, TfrNewPellor>(); });
+    ModuleWindows::setCopyFactory([] { return makeOwned<CreationDialog, TfrPellor_Copy>(); });
+    ModuleWindows::setOptionsFactory([] { return makeOwned<OptionsWindow, TfrPellor_Option>(); });
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "suite/DemoData.h"
 
+#include "abi/CipherKeys.h"
 #include "hostlibs/cifrex/Cipher.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"

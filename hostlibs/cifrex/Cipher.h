@@ -9,18 +9,14 @@
 // text does not repeat in the output. Empty
 // text enciphers to empty text. Only QtCore is needed, so the suite's demo
 // data generator can build the same enciphered values.
+// The key numbers it ships with are in abi/CipherKeys.h.
+#include "abi/CipherKeys.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <optional>
 
 namespace pellor::cifrex {
-
-// The key numbers the suite ships with. They are the defaults of the machine
-// store settings; a site that re-keys its password enciphers it again with
-// encipher() and stores its own numbers.
-constexpr quint32 kDefaultModulus = 4292870399u;         // key number A
-constexpr quint32 kDefaultPrivateExponent = 1475213633u; // key number B
-constexpr quint32 kPublicExponent = 65537u;
 
 // The smallest modulus that can carry one block (three bytes and their count).
 constexpr quint32 kMinModulus = 1u << 26;

@@ -1,5 +1,5 @@
 // libCifrex.so: the suite cipher behind the C interface.
-#include "hostlibs/HostLibAbi.h"
+#include "abi/HostLibAbi.h"
 #include "hostlibs/cifrex/Cipher.h"
 #include "hostlibs/common/Guard.h"
 #include "hostlibs/common/Texts.h"

@@ -1,14 +1,14 @@
 // libKartoteq.so: the master-data library's C interface over its windows.
-#include "hostlibs/HostLibAbi.h"
+#include "abi/HostLibAbi.h"
 #include "hostlibs/common/Guard.h"
 #include "hostlibs/common/LibConnection.h"
+#include "hostlibs/common/Rights.h"
 #include "hostlibs/common/Texts.h"
 #include "hostlibs/kartoteq/Pickers.h"
 #include "hostlibs/kartoteq/TfrmAccessUsers.h"
 #include "hostlibs/kartoteq/TfrmFilter.h"
 #include "hostlibs/kartoteq/TfrmGoodsEdit.h"
 
-#include "frame/Rights.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/DialogService.h"
 
@@ -45,7 +45,7 @@ std::optional<QVariantList> pickOuts(const char *function, const PickerDef &def,
         if (!drivesPicker(script))
             return script.value(QLatin1String("outs")).toArray().toVariantList();
     }
-    auto c = hostlib::connectFromMap(widgetOf(anchor) ? widgetOf(anchor)->window() : nullptr);
+    auto c = hostlib::connectFromMap();
     const auto row = runPicker(*c, def, widgetOf(anchor), current, script);
     if (!row)
         return std::nullopt;
@@ -108,7 +108,7 @@ uint8_t whereScript(const char *function, TfrmFilter::Kind kind, int32_t user, c
 bool goodsRight(db::Connection &c, int user, int right)
 {
     db::DataSet q(&c);
-    if (frame::HasUserRight(q, user, 101, right))
+    if (hostlib::hasUserRight(q, user, 101, right))
         return true;
     hostlib::reportError("Kartoteq", QStringLiteral("对不起，您没有该操作的权限"));
     return false;
@@ -235,7 +235,7 @@ uint8_t PickUnit(int32_t user, void *anchor, TUnitInfo **unit)
         if (!unit || !*unit)
             return false;
         TUnitInfo &u = **unit;
-        const QString current = frame::hostText(u.Text1);
+        const QString current = abi::hostText(u.Text1);
         QJsonObject args = baseArgs(user, anchor);
         args.insert(QStringLiteral("kind"), u.Kind);
         args.insert(QStringLiteral("text1"), current);

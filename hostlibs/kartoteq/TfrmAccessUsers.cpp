@@ -1,6 +1,6 @@
 #include "hostlibs/kartoteq/TfrmAccessUsers.h"
 
-#include "frame/Rights.h"
+#include "hostlibs/common/Rights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/DialogService.h"
@@ -86,7 +86,7 @@ void saveAccess(db::Connection &c, int document, int documentId, const AccessMap
 bool mayEditAccess(db::Connection &c, int document, int documentId, int user)
 {
     db::DataSet q(&c);
-    return frame::HasDocumentRight(q, document, documentId, user, 4);
+    return hostlib::hasDocumentRight(q, document, documentId, user, 4);
 }
 
 TfrmAccessUsers::TfrmAccessUsers(db::Connection &c, int document, int documentId, QWidget *parent)

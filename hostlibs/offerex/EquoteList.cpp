@@ -1,6 +1,6 @@
 #include "hostlibs/offerex/EquoteList.h"
 
-#include "frame/Rights.h"
+#include "hostlibs/common/Rights.h"
 #include "platform/db/DataSet.h"
 
 namespace pellor::offerex {
@@ -11,7 +11,7 @@ kartoteq::PickerDef equoteListDef(db::Connection &c, int user)
         "select EQuote, QuoteNo, QuoteDate, (select Abbr from FFirm where FFirm = EQuote.FFirm) Customer, "
         "Terms, Projector from EQuote");
     db::DataSet q(&c);
-    frame::AppendRightsFilter(q, QStringLiteral("EQuote"), 2, user, statement, QStringLiteral(" Deleted = 0 "));
+    hostlib::appendVisibleFilter(q, QStringLiteral("EQuote"), 2, user, statement, QStringLiteral(" Deleted = 0 "));
     statement += QStringLiteral(" order by QuoteNo");
     kartoteq::PickerDef d;
     d.caption = QStringLiteral("选择报价单");

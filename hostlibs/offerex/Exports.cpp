@@ -1,11 +1,11 @@
 // libOfferex.so: the export-quotation library's C interface.
-#include "hostlibs/HostLibAbi.h"
+#include "abi/HostLibAbi.h"
 #include "hostlibs/common/Guard.h"
 #include "hostlibs/common/LibConnection.h"
 #include "hostlibs/offerex/EquoteList.h"
 #include "hostlibs/offerex/TfrmSampleEdit.h"
 
-#include "frame/Rights.h"
+#include "hostlibs/common/Rights.h"
 #include "platform/db/DataSet.h"
 
 #include <QJsonArray>
@@ -54,7 +54,7 @@ uint8_t EditSample(int32_t sample, int32_t user)
         }
         auto c = hostlib::connectFromMap();
         db::DataSet q(c.get());
-        if (!frame::HasUserRight(q, user, 1, 2)) {
+        if (!hostlib::hasUserRight(q, user, 1, 2)) {
             hostlib::reportError("EditSample", QStringLiteral("对不起，您没有编辑送样单的权限"));
             return false;
         }

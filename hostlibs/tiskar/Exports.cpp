@@ -1,5 +1,5 @@
 // libTiskar.so: prints an inquiry sheet as a PDF in the temp folder and opens it.
-#include "hostlibs/HostLibAbi.h"
+#include "abi/HostLibAbi.h"
 #include "hostlibs/common/Guard.h"
 #include "hostlibs/common/LibConnection.h"
 #include "hostlibs/tiskar/SheetPrinter.h"

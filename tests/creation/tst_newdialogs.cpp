@@ -11,10 +11,7 @@
 #include "frame/ModuleWindows.h"
 #include "suite/Procedures.h"
 #include "tests/support/WhenModal.h"
-#include "tests/support/FakeHostLibs.h"
-#include "tests/support/ScriptedDialogs.h"
-#include "tests/support/SuiteFixture.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/Workstation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,29 +37,13 @@ Q_DECLARE_METATYPE(Kind)
 
 namespace {
 
-class FakeEditor : public QWidget, public frame::EditorWindow {
-public:
-    QList<int> loaded;
-    QWidget *widget() override { return this; }
-    void setUser(int) override {}
-    void loadQuotation(int pellorId) override { loaded << pellorId; }
-};
-
-// One workstation: temp stores, the suite database published as the host does,
-// scripted boxes and host libraries; the two dialogs and a fake editor behind
-// the exports. Users "张三" and the calling user "李四".
-struct Station {
-    test::TestEnv env;
-    SuiteFixture f;
-    ui::ScriptedDialogs dialogs;
-    frame::FakeHostLibs libs;
-    FakeEditor editor;
-    int user = 0;
+// One workstation with the two dialogs behind the exports. Users "张三" and the
+// calling user "李四".
+struct Station : test::Station {
     int source = 0;   // a sheet with two lines, numbered XJ2020-0041
 
     Station()
     {
-        f.publish();
         f.addUser(QStringLiteral("张三"));
         user = f.addUser(QStringLiteral("李四"));
         source = f.addSheet(QStringLiteral("XJ2020-0041"), user, 2);
@@ -71,9 +52,7 @@ struct Station {
             [] { return std::unique_ptr<frame::CreationDialog>(new TfrNewPellor(nullptr)); });
         frame::ModuleWindows::setCopyFactory(
             [] { return std::unique_ptr<frame::CreationDialog>(new TfrPellor_Copy(nullptr)); });
-        frame::ModuleWindows::setEditorFactory([this]() -> frame::EditorWindow * { return &editor; });
     }
-    ~Station() { frame::ModuleWindows::clear(); }
 
     std::unique_ptr<TfrNewPellor> dialog(Kind kind)
     {
@@ -90,7 +69,6 @@ struct Station {
         else
             frame::CreateNullPellor(user);
     }
-    int sheets() { return f.count(QStringLiteral("Pellor")); }
     int keyOf(const QString &no)
     {
         return f.scalar(QStringLiteral("SELECT Pellor FROM Pellor WHERE QuoteNo = :n"), {{QStringLiteral("n"), no}})

@@ -10,10 +10,8 @@
 #include "platform/db/DataSet.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/CommitGate.h"
-#include "tests/support/FakeHostLibs.h"
-#include "tests/support/ScriptedDialogs.h"
-#include "tests/support/SuiteFixture.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/WhenModal.h"
+#include "tests/support/Workstation.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,20 +34,13 @@ namespace {
 
 const QString kQuestion = QStringLiteral("数据已经发生改动，是否保存?");
 
-// One workstation: its own home, ini folder and shared map; the suite database
-// published as the host does; scripted boxes and host libraries.
-struct Station {
-    test::TestEnv env;
-    SuiteFixture f;
-    ui::ScriptedDialogs dialogs;
-    frame::FakeHostLibs libs;
-    int user = 0;
-
-    explicit Station(test::Backend backend = test::Backend::SQLite, bool withRow = true) : f(backend)
+// One workstation (its own home, ini folder and shared map) with the calling
+// user and, unless a case says otherwise, the PellorCfg row.
+struct Station : test::Station {
+    explicit Station(test::Backend backend = test::Backend::SQLite, bool withRow = true) : test::Station(backend)
     {
         if (!f.isAvailable())
             return;
-        f.publish();
         user = f.addUser(QStringLiteral("李四"));
         if (withRow)
             f.insert(QStringLiteral("PellorCfg"),
@@ -78,11 +69,7 @@ struct Station {
 // Runs a step against the modal window SetupPellor shows, once it is up.
 void whenShown(const std::function<void(TfrPellor_Option *)> &step)
 {
-    QTimer::singleShot(0, [step] {
-        auto *w = qobject_cast<TfrPellor_Option *>(QApplication::activeModalWidget());
-        QVERIFY(w);
-        step(w);
-    });
+    test::whenModal<TfrPellor_Option>(step);
 }
 
 } // namespace

@@ -16,10 +16,7 @@
 #include "platform/os/Os.h"
 #include "suite/Procedures.h"
 #include "tests/support/WhenModal.h"
-#include "tests/support/FakeHostLibs.h"
-#include "tests/support/ScriptedDialogs.h"
-#include "tests/support/SuiteFixture.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/Workstation.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -46,40 +43,18 @@ using pellor::test::whenModal;
 
 namespace {
 
-// Records what EditPellor is asked to open.
-class FakeEditor : public QWidget, public frame::EditorWindow {
-public:
-    QList<int> loaded;
-    QWidget *widget() override { return this; }
-    void setUser(int) override {}
-    void loadQuotation(int pellorId) override { loaded << pellorId; }
-};
-
-// One workstation: temp stores, the suite database published as the host does,
-// scripted boxes and host libraries, the real wizard and a fake editor behind
-// the exports. The calling user is a super user unless a case says otherwise.
-struct Station {
-    test::TestEnv env;
-    SuiteFixture f;
-    ui::ScriptedDialogs dialogs;
-    frame::FakeHostLibs libs;
-    FakeEditor editor;
-    int user = 0;
-
-    explicit Station(Backend backend = Backend::SQLite, bool super = true) : f(backend)
+// One workstation with the real wizard behind the exports. The calling user is
+// a super user unless a case says otherwise.
+struct Station : test::Station {
+    explicit Station(Backend backend = Backend::SQLite, bool super = true) : test::Station(backend)
     {
         if (!f.isAvailable())
             return;
-        f.publish();
         f.addUser(QStringLiteral("张三"));
         user = f.addUser(QStringLiteral("李四"), super);
         frame::ModuleWindows::setWizardFactory(
             [] { return std::unique_ptr<frame::CreationDialog>(new TfrPellor_New(nullptr)); });
-        frame::ModuleWindows::setEditorFactory([this]() -> frame::EditorWindow * { return &editor; });
     }
-    ~Station() { frame::ModuleWindows::clear(); }
-
-    int sheets() { return f.count(QStringLiteral("Pellor")); }
 };
 
 // Welcome -> method page with the given method chosen -> Next.

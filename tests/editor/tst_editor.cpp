@@ -16,10 +16,7 @@
 #include "platform/os/Messages.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/CommitGate.h"
-#include "tests/support/FakeHostLibs.h"
-#include "tests/support/ScriptedDialogs.h"
-#include "tests/support/SuiteFixture.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/EditorWorld.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,28 +56,16 @@ public:
 };
 
 // A sheet owner with every right on her sheets, a supplier, and the editor.
-struct World {
-    explicit World(SuiteFixture &fixture) : f(fixture)
+struct World : pellor::test::EditorWorld {
+    explicit World(SuiteFixture &fixture) : EditorWorld(fixture)
     {
-        f.publish();
-        owner = f.addUser(QStringLiteral("张三"));
-        for (auto [doc, right] : {std::pair{9, 2}, std::pair{103, 1}})
-            f.grantUserRight(owner, doc, right);
+        f.grantUserRight(owner, 103, 1);
         supplier = f.addSupplier(QStringLiteral("宁波永达"), QStringLiteral("王经理"), QStringLiteral("月结30天"));
     }
     int sheet(const QString &no, int lines = 2, QVariantMap more = {})
     {
         more.insert(QStringLiteral("Nfirm"), supplier);
-        const int p = f.addSheet(no, owner, lines, more);
-        f.grantSheetRights(owner, p);
-        return p;
-    }
-    TfrPellor_Main &open(int pellor, int user = 0)
-    {
-        editor = std::make_unique<TfrPellor_Main>();
-        editor->SetUser(user ? user : owner);
-        editor->LoadQuotation(pellor);
-        return *editor;
+        return ownSheet(no, lines, more);
     }
     QVariant db(const QString &column, int pellor)
     {
@@ -101,12 +86,7 @@ struct World {
                         {{QStringLiteral("p"), pellor}}).toString();
     }
 
-    SuiteFixture &f;
-    ScriptedDialogs dialogs;
-    FakeHostLibs libs;
-    int owner = 0;
     int supplier = 0;
-    std::unique_ptr<TfrPellor_Main> editor;
 };
 
 void setHeader(TfrPellor_Main &e, const char *field, const QVariant &v)

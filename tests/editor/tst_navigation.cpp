@@ -6,10 +6,7 @@
 #include "editor/TfrPellor_Main.h"
 #include "frame/ModuleWindows.h"
 #include "platform/db/DataSet.h"
-#include "tests/support/FakeHostLibs.h"
-#include "tests/support/ScriptedDialogs.h"
-#include "tests/support/SuiteFixture.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/EditorWorld.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,41 +23,9 @@ using pellor::ui::ScriptedDialogs;
 namespace {
 
 // The owner of the sheets (every right on them) and the editor.
-struct World {
-    explicit World(SuiteFixture &fixture) : f(fixture)
-    {
-        f.publish();
-        owner = f.addUser(QStringLiteral("张三"));
-        f.grantUserRight(owner, 9, 2);
-    }
-    int sheet(const QString &no, const QVariantMap &more = {})
-    {
-        const int p = f.addSheet(no, owner, 1, more);
-        f.grantSheetRights(owner, p);
-        return p;
-    }
-    TfrPellor_Main &open(int pellor, int user = 0)
-    {
-        editor = std::make_unique<TfrPellor_Main>();
-        editor->SetUser(user ? user : owner);
-        editor->LoadQuotation(pellor);
-        return *editor;
-    }
-    QString shown() const { return editor->Query1->value(QStringLiteral("QuoteNo")).toString(); }
-    // Runs a command the way the user does; an expected message box is answered.
-    void run(QAction *a, bool expectBox = false)
-    {
-        if (expectBox)
-            dialogs.answer(pellor::ui::IdOk);
-        a->trigger();
-        QCOMPARE(dialogs.pending(), 0);
-    }
-
-    SuiteFixture &f;
-    ScriptedDialogs dialogs;
-    FakeHostLibs libs;
-    int owner = 0;
-    std::unique_ptr<TfrPellor_Main> editor;
+struct World : pellor::test::EditorWorld {
+    using EditorWorld::EditorWorld;
+    int sheet(const QString &no, const QVariantMap &more = {}) { return ownSheet(no, 1, more); }
 };
 
 // A list window that answers as the user would have.

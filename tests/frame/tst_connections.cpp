@@ -1,10 +1,10 @@
 // How windows and the deletion reach the database: the window connection from
 // line 4 of the shared map, the administrator connection through the bootstrap
 // login, and the module's configuration stores.
+#include "abi/CipherKeys.h"
 #include "frame/Connections.h"
 #include "frame/HostLibs.h"
 #include "frame/TFileMap.h"
-#include "hostlibs/cifrex/Cipher.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/settings/Settings.h"

@@ -189,8 +189,9 @@ void tst_FileMap::aWindowIgnoresItsOwnBroadcast()
     published.setMapStrings({"b"});
     QCOMPARE(sameWindow.MapStrings(), QStringList{"a"});
     // The publisher never took its own broadcast for news (it would have become a
-    // subscriber and stopped publishing), not even after the poll ran.
-    QTest::qWait(3 * TFileMap::PollIntervalMs);
+    // subscriber and stopped publishing), not even when the poll runs.
+    published.pollForeignWrite();
+    sameWindow.pollForeignWrite();
     QVERIFY(!published.subscriber());
     QCOMPARE(sameWindow.MapStrings(), QStringList{"a"});
     QWidget module;
@@ -350,7 +351,9 @@ void tst_FileMap::publisherInAnotherProcess()
     QCOMPARE(child.readLine().trimmed(), QByteArray("done"));
     // The other process's broadcast cannot reach this one: the change arrives
     // with the next poll.
-    QTRY_COMPARE(window.MapStrings().value(4), QStringLiteral("Provider=SQLite;Data Source=/b;Initial Catalog=trade"));
+    QCOMPARE(window.MapStrings().value(4), QStringLiteral("Provider=SQLite;Data Source=/a;Initial Catalog=trade"));
+    window.pollForeignWrite();
+    QCOMPARE(window.MapStrings().value(4), QStringLiteral("Provider=SQLite;Data Source=/b;Initial Catalog=trade"));
     QCOMPARE(changes, 1);
     child.closeWriteChannel();
     QVERIFY(child.waitForFinished(30000));

@@ -11,10 +11,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/Field.h"
-#include "tests/support/FakeHostLibs.h"
-#include "tests/support/ScriptedDialogs.h"
-#include "tests/support/SuiteFixture.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/Workstation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,10 +35,9 @@ using pellor::ui::ScriptedDialogs;
 namespace {
 
 // A super user, a clerk, and sheets with and without the clerk's right 1.
-struct World {
-    explicit World(SuiteFixture &fixture) : f(fixture)
+struct World : pellor::test::World {
+    explicit World(SuiteFixture &fixture) : pellor::test::World(fixture)
     {
-        f.publish();
         boss = f.addUser(QStringLiteral("admin"), true);
         clerk = f.addUser(QStringLiteral("李四"));
     }
@@ -60,9 +56,6 @@ struct World {
         QVERIFY(w.btnFindClick());
     }
 
-    SuiteFixture &f;
-    ScriptedDialogs dialogs;
-    FakeHostLibs libs;
     int boss = 0;
     int clerk = 0;
 };

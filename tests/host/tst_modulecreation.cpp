@@ -5,16 +5,15 @@
 #include "module/PellorModule.h"
 #include "tests/support/SuiteFixture.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/WhenModal.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLibrary>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 
 using pellor::test::SuiteFixture;
 
@@ -66,22 +65,10 @@ void TstModuleCreation::createdSheetOpensInEditor()
     const int source = f.addSheet(QStringLiteral("XJ2020-0041"), user, 2);
 
     QString proposed;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer driver;
-    connect(&driver, &QTimer::timeout, this, [&] {
-        QWidget *m = QApplication::activeModalWidget();
-        if (m && m->metaObject()->className() == dialog) {
-            driver.stop();
-            proposed = m->findChild<QLineEdit *>(QStringLiteral("edQuoteNo"))->text();
-            m->findChild<QAbstractButton *>(QStringLiteral("btnOk"))->click();
-        } else if (clock.elapsed() > 10000) {
-            driver.stop();
-            if (m)
-                m->close();
-        }
+    pellor::test::whenModal(dialog, [&](QWidget *m) {
+        proposed = m->findChild<QLineEdit *>(QStringLiteral("edQuoteNo"))->text();
+        m->findChild<QAbstractButton *>(QStringLiteral("btnOk"))->click();
     });
-    driver.start(10);
 
     if (dialog.endsWith("Copy")) {
         auto copy = reinterpret_cast<CopyPellorFn>(m_lib.resolve("CopyPellor"));

@@ -1,16 +1,24 @@
 // The stand-ins' windows without the C boundary: every picker's statement on
 // both backends, the search box, the access table and the goods form rules.
+#include "frame/Connections.h"
+#include "frame/TFileMap.h"
+#include "hostlibs/common/LibConnection.h"
 #include "hostlibs/common/TfrmPickList.h"
 #include "hostlibs/kartoteq/Pickers.h"
 #include "hostlibs/kartoteq/TfrmAccessUsers.h"
 #include "hostlibs/kartoteq/TfrmGoodsEdit.h"
 #include "hostlibs/offerex/EquoteList.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/os/SharedMemory.h"
 #include "tests/support/SuiteFixture.h"
 #include "tests/support/TestEnv.h"
 
 #include <QJsonObject>
 #include <QtTest>
+
+#include <cstring>
+#include <optional>
 
 using namespace pellor;
 using namespace pellor::kartoteq;
@@ -29,6 +37,8 @@ private slots:
     void accessTableKeepsOtherRows();
     void goodsFormRules_data() { SuiteFixture::addBackendColumn(); }
     void goodsFormRules();
+    void mapReadAsTheModuleReadsIt_data();
+    void mapReadAsTheModuleReadsIt();
 
 private:
     std::unique_ptr<test::TestEnv> m_env;
@@ -176,6 +186,55 @@ void tst_standins::goodsFormRules()
     QCOMPARE(edit.validate(), QString());
     QVERIFY(deleteGoods(f.connection(), g));
     QVERIFY(!deleteGoods(f.connection(), g));
+}
+
+void tst_standins::mapReadAsTheModuleReadsIt_data()
+{
+    QTest::addColumn<int>("blockSize");   // 0: no map published
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("host's lines") << 64 << QByteArray("a\r\nb\r\nc\r\nd\r\nCS\r\nf") << true << "CS";
+    QTest::newRow("bare line feeds, final break") << 64 << QByteArray("a\nb\nc\nd\nCS\n") << true << "CS";
+    QTest::newRow("empty line 4") << 64 << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\n") << true << "";
+    QTest::newRow("four lines and a break") << 64 << QByteArray("a\r\nb\r\nc\r\nd\r\n") << false << "";
+    QTest::newRow("no terminating zero") << 16 << QByteArray("a\nb\nc\nd\nEEEEEEE\n") << true << "EEEEEEE";
+    QTest::newRow("no map") << 0 << QByteArray() << false << "";
+}
+
+// The stand-ins read the window connection string on their own; they must find
+// what the module's map component finds in the same block, or refuse alike.
+void tst_standins::mapReadAsTheModuleReadsIt()
+{
+    QFETCH(int, blockSize);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, found);
+    QFETCH(QString, expected);
+    std::optional<os::SharedMemory> raw;
+    if (blockSize) {
+        raw.emplace();
+        QVERIFY(raw->createOrOpen(frame::TFileMap::defaultMapName(), std::size_t(blockSize)));
+        std::memcpy(raw->data(), text.constData(), std::min<std::size_t>(raw->size(), std::size_t(text.size())));
+    }
+    const auto read = [](const std::function<QString()> &how) -> std::optional<QString> {
+        try {
+            return how();
+        } catch (const db::DbError &) {
+            return std::nullopt;
+        }
+    };
+    const std::optional<QString> standIn = read([] { return hostlib::windowConnectionString(); });
+    QWidget window;
+    const std::optional<QString> module = read([&] {
+        frame::TFileMap map(&window);
+        return frame::windowConnectionString(map);
+    });
+    QCOMPARE(standIn.has_value(), found);
+    QCOMPARE(module.has_value(), found);
+    if (found) {
+        QCOMPARE(*standIn, expected);
+        QCOMPARE(*module, expected);
+    }
 }
 
 QTEST_MAIN(tst_standins)
