@@ -21,22 +21,22 @@ struct EventLog {
     void hook(DataSet &ds)
     {
         auto log = [this](const char *name) { return [this, name](DataSet &) { events << QLatin1String(name); }; };
-        ds.beforePost = log("beforePost");
-        ds.afterPost = log("afterPost");
-        ds.onNewRecord = log("newRecord");
-        ds.afterScroll = log("afterScroll");
-        ds.beforeClose = log("beforeClose");
-        ds.afterOpen = log("afterOpen");
-        ds.beforeCancel = log("beforeCancel");
-        ds.beforeDelete = log("beforeDelete");
-        ds.afterDelete = log("afterDelete");
-        ds.beforeEdit = log("beforeEdit");
-        ds.beforeInsert = log("beforeInsert");
-        ds.onStateChange = [this](DataSet &d) {
+        ds.beforePost.connect(&ds, log("beforePost"));
+        ds.afterPost.connect(&ds, log("afterPost"));
+        ds.onNewRecord.connect(&ds, log("newRecord"));
+        ds.afterScroll.connect(&ds, log("afterScroll"));
+        ds.beforeClose.connect(&ds, log("beforeClose"));
+        ds.afterOpen.connect(&ds, log("afterOpen"));
+        ds.beforeCancel.connect(&ds, log("beforeCancel"));
+        ds.beforeDelete.connect(&ds, log("beforeDelete"));
+        ds.afterDelete.connect(&ds, log("afterDelete"));
+        ds.beforeEdit.connect(&ds, log("beforeEdit"));
+        ds.beforeInsert.connect(&ds, log("beforeInsert"));
+        ds.onStateChange.connect(&ds, [this](DataSet &d) {
             static const char *names[] = {"Inactive", "Browse", "Edit", "Insert"};
             events << QStringLiteral("state:%1").arg(QLatin1String(names[int(d.state())]));
-        };
-        ds.onFieldChange = [this](Field &f) { events << QStringLiteral("field:%1").arg(f.name().toLower()); };
+        });
+        ds.onFieldChange.connect(&ds, [this](Field &f) { events << QStringLiteral("field:%1").arg(f.name().toLower()); });
     }
     QStringList take()
     {
@@ -134,10 +134,10 @@ void TstDataSet::eventOrder()
     QVERIFY(log.take().isEmpty());
 
     // Defaults set while the record is new do not count as a change.
-    ds.onNewRecord = [&](DataSet &d) {
+    ds.onNewRecord.connect(&ds, [&](DataSet &d) {
         log.events << QStringLiteral("newRecord");
         d.setValue(QStringLiteral("Code"), QStringLiteral("NEW"));
-    };
+    });
     ds.append();
     QCOMPARE(log.take(), QStringList({"beforeInsert", "newRecord", "field:code", "state:Insert", "afterScroll"}));
     QCOMPARE(ds.state(), DataSetState::Insert);
@@ -182,12 +182,12 @@ void TstDataSet::abortAndFailuresLeaveStateAlone()
     auto ds = fx.items();
     ds->edit();
     ds->setValue(QStringLiteral("Name"), QStringLiteral("not yet"));
-    ds->beforePost = [](DataSet &) { throw Abort(); };
+    ds->beforePost.connect(ds.get(), [](DataSet &) { throw Abort(); });
     QVERIFY_THROWS_EXCEPTION(Abort, ds->post());
     QCOMPARE(ds->state(), DataSetState::Edit);
     QCOMPARE(ds->value(QStringLiteral("Name")).toString(), QStringLiteral("not yet"));
     QCOMPARE(fx.count(QStringLiteral("Name = 'not yet'")), 0);
-    ds->beforePost = nullptr;
+    ds->beforePost.disconnect();
 
     // A write the database refuses keeps the record in edit with the typed values.
     ds->setValue(QStringLiteral("Code"), QVariant());   // NOT NULL
@@ -386,7 +386,7 @@ void TstDataSet::disableControlsHoldsViewSignals()
     QSignalSpy all(ds.get(), &DataSet::allRowsChanged);
     QSignalSpy moved(ds.get(), &DataSet::currentChanged);
     int scrolls = 0;
-    ds->afterScroll = [&](DataSet &) { ++scrolls; };
+    ds->afterScroll.connect(ds.get(), [&](DataSet &) { ++scrolls; });
 
     ds->disableControls();
     ds->disableControls();   // nested
