@@ -548,8 +548,7 @@ bool TfrPellor_Option::FormCloseQuery()
         // A save that fails keeps the window open on the unsaved row.
         return SaveData();
     case ui::IdNo:
-        if (Query1->isEditing())
-            Query1->cancel();
+        frame::CancelSave(*ADOConnection1, *Query1);
         return true;
     default:
         return false;

@@ -777,9 +777,7 @@ bool TfrPellor_Main::CheckSave()
     if (answer == ui::IdYes)
         return actSaveExecute();   // a failed save keeps the window on this sheet
     if (answer == ui::IdNo) {
-        Query1->cancel();          // drops the line and file changes too
-        if (ADOConnection1->inTransaction())
-            ADOConnection1->rollbackTrans();
+        frame::CancelSave(*ADOConnection1, *Query1);   // drops the line and file changes too
         return true;
     }
     return false;
@@ -1045,9 +1043,7 @@ bool TfrPellor_Main::actCancelExecute()
                        ui::Style::OkCancel | ui::Style::IconInformation)
         != ui::IdOk)
         return false;
-    Query1->cancel();
-    if (ADOConnection1->inTransaction())
-        ADOConnection1->rollbackTrans();
+    frame::CancelSave(*ADOConnection1, *Query1);
     return true;
 }
 

@@ -114,4 +114,13 @@ bool SaveInTransaction(QWidget *parent, db::Connection &connection, db::DataSet 
     }
 }
 
+void CancelSave(db::Connection &connection, db::DataSet &header)
+{
+    header.cancel();
+    if (header.isActive())
+        header.cancelBatch();
+    if (connection.inTransaction())
+        rollBack(connection);
+}
+
 } // namespace pellor::frame

@@ -40,6 +40,11 @@ struct SaveSteps {
 bool SaveInTransaction(QWidget *parent, db::Connection &connection, db::DataSet &header,
                        const SaveSteps &steps = {});
 
+// Gives up what a save would write: the header's edit and whatever a failed save
+// left pending of it (the header's beforeCancel handler drops its batches' changes),
+// and a transaction left open.
+void CancelSave(db::Connection &connection, db::DataSet &header);
+
 // The error box's text: each error as "错误号:", "错误源:", "错误描述:", "错误帮助:",
 // "SQL错误状态:" and "源生错误:" lines (carriage return and line feed between), the
 // errors following each other without a separator.
