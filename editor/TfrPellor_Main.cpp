@@ -53,8 +53,6 @@ const QString kHeaderSql = QStringLiteral("SELECT * FROM Pellor WHERE  Pellor = 
 const QString kFilesSql =
     QStringLiteral("SELECT * FROM FILELIST WHERE DOCUMENT = :DOCUMENT AND REC_ID = :REC_ID");
 const QString kCaptionNotice = QStringLiteral("提示");
-const QString kCaptionError = QStringLiteral("错误");
-const QString kLineBreak = QStringLiteral("\r\n");
 
 // Right numbers and document types of the rights the editor reads.
 constexpr int kDocSupplier = 103;
