@@ -115,16 +115,16 @@ TfrPellor_New::TfrPellor_New(QWidget *owner) : QDialog(owner)
     qryTemp = new DataSet(ADOConnection1, this);
     qryTemp->setObjectName(QStringLiteral("qryTemp"));
     for (DataSet *ds : {qryPellor, qryEquote, qryResults}) {
-        ds->afterOpen = [](DataSet &d) {
+        ds->afterOpen.connect(this, [](DataSet &d) {
             for (int i = 0; i < d.fieldCount(); ++i)
                 d.field(i)->setReadOnly(true);
             if (db::Field *f = d.findField(QStringLiteral("QuoteDate")))
                 f->setDisplayFormat(QStringLiteral("yyyy-mm-dd"));
-        };
+        });
     }
     qryPellor->setFiltered(true);
     qryEquote->setFiltered(true);
-    qryResults->afterScroll = [this](DataSet &) { qryResultsAfterScroll(); };
+    qryResults->afterScroll.connect(this, [this](DataSet &) { qryResultsAfterScroll(); });
 
     buildControls();
     resize(640, 460);
@@ -148,10 +148,7 @@ TfrPellor_New::TfrPellor_New(QWidget *owner) : QDialog(owner)
     goToPage(pgWelcome);
 }
 
-TfrPellor_New::~TfrPellor_New()
-{
-    qryResults->afterScroll = nullptr;
-}
+TfrPellor_New::~TfrPellor_New() = default;
 
 void TfrPellor_New::buildControls()
 {

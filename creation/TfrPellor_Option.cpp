@@ -5,6 +5,7 @@
 #include "frame/DbControls.h"
 #include "frame/HostLibs.h"
 #include "frame/Rights.h"
+#include "frame/SaveTransaction.h"
 #include "frame/SharedRoutines.h"
 #include "frame/TFileMap.h"
 #include "platform/db/Connection.h"
@@ -307,13 +308,11 @@ QWidget *TfrPellor_Option::buildFormatPage()
 void TfrPellor_Option::openData()
 {
     Query1->setSql(QStringLiteral("select * from PellorCfg"));
-    Query1->beforePost = [this](db::DataSet &ds) { Query1BeforePost(ds); };
-    Query1->afterPost = [this](db::DataSet &ds) { Query1AfterPost(ds); };
-    Query1->onNewRecord = [this](db::DataSet &ds) { Query1NewRecord(ds); };
-    Query1->afterOpen = [](db::DataSet &ds) {
+    Query1->onNewRecord.connect(this, [this](db::DataSet &ds) { Query1NewRecord(ds); });
+    Query1->afterOpen.connect(this, [](db::DataSet &ds) {
         if (db::Field *f = ds.findField(QStringLiteral("LastUpdateTime")))
             f->setDisplayFormat(QStringLiteral("yyyy-mm-dd"));
-    };
+    });
     // A failure here reaches SetupPellor: the window is not shown.
     frame::openWindowConnection(*ADOConnection1, *FileMap1);
     Query1->open();
@@ -402,20 +401,11 @@ void TfrPellor_Option::Query1NewRecord(db::DataSet &ds)
     ds.setValue(QStringLiteral("fID"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
 }
 
+// The stamps of a save, before its transaction begins.
 void TfrPellor_Option::Query1BeforePost(db::DataSet &ds)
 {
     ds.setValue(QStringLiteral("Updater"), frame::CurrentUserName());
     ds.setValue(QStringLiteral("LastUpdateTime"), QDateTime(QDate::currentDate(), QTime(0, 0)));
-    if (!ADOConnection1->inTransaction())
-        ADOConnection1->beginTrans();
-}
-
-void TfrPellor_Option::Query1AfterPost(db::DataSet &)
-{
-    if (ADOConnection1->inTransaction())
-        ADOConnection1->commitTrans();
-    if (m_localChanged)
-        WriteLocalSettings();
 }
 
 // ---------------------------------------------------------------- pages "操作习惯", "显示格式"
@@ -524,72 +514,19 @@ void TfrPellor_Option::WriteLocalSettings()
 
 // ---------------------------------------------------------------- saving and closing
 
-QString TfrPellor_Option::errorBoxText(const QList<db::ErrorItem> &errors)
-{
-    const QString nl = QStringLiteral("\r\n");
-    QString text;
-    for (const db::ErrorItem &e : errors) {
-        text += QStringLiteral("错误号:") + QString::number(e.number) + nl
-              + QStringLiteral("错误源:") + e.source + nl
-              + QStringLiteral("错误描述:") + e.description + nl
-              + QStringLiteral("错误帮助:") + e.helpFile + nl
-              + QStringLiteral("SQL错误状态:") + e.sqlState + nl
-              + QStringLiteral("源生错误:") + e.nativeError;
-    }
-    return text;
-}
-
+// The row in one transaction; a failed save shows the error list and leaves the
+// row in editing with the user's changes, and the local keys wait for it.
 bool TfrPellor_Option::SaveData()
 {
     if (Query1->isEditing()) {
-        // What the user changed: put back when the save fails after the row was
-        // written (the commit refused), so that nothing is lost and OK asks again.
-        const bool inserting = Query1->state() == db::DataSetState::Insert;
-        const QList<QPair<QString, QVariant>> changes = Query1->changedValues();
-        try {
-            Query1->post();   // before/after post do the stamping, the transaction and the local keys
-        } catch (const db::Abort &) {
+        frame::SaveSteps steps;
+        steps.prepare = [this] { Query1BeforePost(*Query1); };
+        if (!frame::SaveInTransaction(this, *ADOConnection1, *Query1, steps))
             return false;
-        } catch (const db::DbError &e) {
-            // The error list as it was when the write failed.
-            QList<db::ErrorItem> errors = e.errors();
-            if (errors.isEmpty())
-                errors = ADOConnection1->errors();
-            if (errors.isEmpty()) {
-                db::ErrorItem only;
-                only.description = e.message();
-                errors << only;
-            }
-            ui::messageBox(this, errorBoxText(errors), QStringLiteral("错误"),
-                           ui::Style::Ok | ui::Style::IconWarning);
-            if (ADOConnection1->inTransaction())
-                ADOConnection1->rollbackTrans();
-            if (!Query1->isEditing())
-                putBackAfterRollback(inserting, changes);
-            return false;
-        }
-        return true;
     }
     if (m_localChanged)
         WriteLocalSettings();
     return true;
-}
-
-// The row was written but its transaction rolled back: the database holds it as
-// before, the window shows it as saved. Read it again and make the changes anew.
-void TfrPellor_Option::putBackAfterRollback(bool inserting, const QList<QPair<QString, QVariant>> &changes)
-{
-    try {
-        Query1->refresh();
-        if (inserting || Query1->isEmpty())
-            Query1->append();
-        else
-            Query1->edit();
-        for (const auto &c : changes)
-            Query1->setValue(c.first, c.second);
-    } catch (const std::exception &e) {
-        ui::warning(this, QString::fromUtf8(e.what()));
-    }
 }
 
 void TfrPellor_Option::btnOkClick()
@@ -613,8 +550,7 @@ bool TfrPellor_Option::FormCloseQuery()
         // A save that fails keeps the window open on the unsaved row.
         return SaveData();
     case ui::IdNo:
-        if (Query1->isEditing())
-            Query1->cancel();
+        frame::CancelSave(*ADOConnection1, *Query1);
         return true;
     default:
         return false;

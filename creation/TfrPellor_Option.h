@@ -69,17 +69,11 @@ public:
     // be written (the error box was shown, the transaction rolled back, the row
     // stays in editing, the local keys unwritten).
     bool SaveData();
-    // After a save whose row was written but whose transaction rolled back: the
-    // row read again and the user's changes made anew, in editing.
-    void putBackAfterRollback(bool inserting, const QList<QPair<QString, QVariant>> &changes);
     void ReadLocalSettings();
     void WriteLocalSettings();
 
     QColor highlightColor() const { return m_highlightColor; }
     void setHighlightColor(const QColor &c);
-
-    // The six-line text of the error box for a list of database errors.
-    static QString errorBoxText(const QList<db::ErrorItem> &errors);
 
     // ---- components ----
     frame::TFileMap *FileMap1 = nullptr;
@@ -152,7 +146,6 @@ private:
     void openData();
     void updateFormat(FormatRow row);
     void Query1BeforePost(db::DataSet &ds);
-    void Query1AfterPost(db::DataSet &ds);
     void Query1NewRecord(db::DataSet &ds);
     void setColumnFromPicker(const QString &column, const QString &value);
     void runPicker(const std::function<void()> &pick);

@@ -325,16 +325,16 @@ PellorGoodsLines::PellorGoodsLines(db::Connection *connection, QWidget *parentWi
     qProduct->setObjectName(QStringLiteral("qProduct"));
     qProduct->setSql(kProductSql);
 
-    Query2->onNewRecord = [this](db::DataSet &ds) { Query2NewRecord(ds); };
-    Query2->afterScroll = [this](db::DataSet &ds) {
+    Query2->onNewRecord.connect(this, [this](db::DataSet &ds) { Query2NewRecord(ds); });
+    Query2->afterScroll.connect(this, [this](db::DataSet &ds) {
         if (ds.state() == db::DataSetState::Insert && !m_inserting)
             Query2AfterInsert();
-    };
-    Query2->afterDelete = [this](db::DataSet &ds) {
+    });
+    Query2->afterDelete.connect(this, [this](db::DataSet &ds) {
         if (!m_inserting)
             renumberLines(ds);
-    };
-    Query2->onFieldChange = [this](db::Field &f) { Query2FieldChange(f); };
+    });
+    Query2->onFieldChange.connect(this, [this](db::Field &f) { Query2FieldChange(f); });
 
     model = new db::DataSetModel(Query2, this);
     model->setColumns(gridColumns());

@@ -8,6 +8,7 @@
 #include "frame/Exports.h"
 #include "frame/HostLibs.h"
 #include "frame/Rights.h"
+#include "frame/SaveTransaction.h"
 #include "frame/SharedRoutines.h"
 #include "frame/TFileMap.h"
 #include "platform/db/Connection.h"
@@ -52,8 +53,6 @@ const QString kHeaderSql = QStringLiteral("SELECT * FROM Pellor WHERE  Pellor = 
 const QString kFilesSql =
     QStringLiteral("SELECT * FROM FILELIST WHERE DOCUMENT = :DOCUMENT AND REC_ID = :REC_ID");
 const QString kCaptionNotice = QStringLiteral("提示");
-const QString kCaptionError = QStringLiteral("错误");
-const QString kLineBreak = QStringLiteral("\r\n");
 
 // Right numbers and document types of the rights the editor reads.
 constexpr int kDocSupplier = 103;
@@ -161,19 +160,6 @@ TfrPellor_Main::~TfrPellor_Main()
 {
     writeTabSwitches();
     frame::clearEditorReference(this);
-    // The datasets outlive this body: they must not call back into a window being destroyed.
-    for (DataSet *ds : {Query1, Query3}) {
-        ds->beforePost = nullptr;
-        ds->afterPost = nullptr;
-        ds->afterOpen = nullptr;
-        ds->beforeClose = nullptr;
-        ds->beforeCancel = nullptr;
-        ds->onStateChange = nullptr;
-        ds->onNewRecord = nullptr;
-        ds->onFieldChange = nullptr;
-        ds->afterScroll = nullptr;
-        ds->beforeDelete = nullptr;
-    }
     try {
         if (ADOConnection1->inTransaction())
             ADOConnection1->rollbackTrans();
@@ -731,33 +717,25 @@ void TfrPellor_Main::buildFilesPage()
 
 void TfrPellor_Main::wireDataSets()
 {
-    Query1->beforePost = [this](DataSet &ds) { Query1BeforePost(ds); };
-    Query1->afterPost = [this](DataSet &) {
-        if (!m_restoring && !writeBatches(m_batchError))
-            throw db::Abort();
-    };
-    Query1->afterOpen = [this](DataSet &ds) { Query1AfterOpen(ds); };
-    Query1->beforeClose = [this](DataSet &ds) { Query1BeforeClose(ds); };
-    Query1->beforeCancel = [this](DataSet &ds) { Query1BeforeCancel(ds); };
-    Query1->onStateChange = [this](DataSet &) {
-        if (!m_restoring)
-            UpdateCommandStates();
-    };
-    Query1->afterScroll = [this](DataSet &) { showSupplier(); };
-    Query1->onFieldChange = [this](db::Field &f) {
+    Query1->afterOpen.connect(this, [this](DataSet &ds) { Query1AfterOpen(ds); });
+    Query1->beforeClose.connect(this, [this](DataSet &ds) { Query1BeforeClose(ds); });
+    Query1->beforeCancel.connect(this, [this](DataSet &ds) { Query1BeforeCancel(ds); });
+    Query1->onStateChange.connect(this, [this](DataSet &) { UpdateCommandStates(); });
+    Query1->afterScroll.connect(this, [this](DataSet &) { showSupplier(); });
+    Query1->onFieldChange.connect(this, [this](db::Field &f) {
         if (f.name().compare(QLatin1String("Nfirm"), Qt::CaseInsensitive) == 0)
             showSupplier();
-    };
+    });
 
-    Query3->onNewRecord = [this](DataSet &ds) { Query3NewRecord(ds); };
-    Query3->afterOpen = [this](DataSet &ds) {
+    Query3->onNewRecord.connect(this, [this](DataSet &ds) { Query3NewRecord(ds); });
+    Query3->afterOpen.connect(this, [this](DataSet &ds) {
         if (db::Field *f = ds.findField(QStringLiteral("FileID")))
             f->setDisplayLabel(QStringLiteral("图标"));
         if (db::Field *f = ds.findField(QStringLiteral("FileName"))) {
             f->setDisplayLabel(QStringLiteral("文件名称"));
             f->setReadOnly(true);   // chosen in the file dialog, never typed
         }
-    };
+    });
 }
 
 // ---------------------------------------------------------------- operations
@@ -797,9 +775,7 @@ bool TfrPellor_Main::CheckSave()
     if (answer == ui::IdYes)
         return actSaveExecute();   // a failed save keeps the window on this sheet
     if (answer == ui::IdNo) {
-        Query1->cancel();          // drops the line and file changes too
-        if (ADOConnection1->inTransaction())
-            ADOConnection1->rollbackTrans();
+        frame::CancelSave(*ADOConnection1, *Query1);   // drops the line and file changes too
         return true;
     }
     return false;
@@ -852,8 +828,6 @@ void TfrPellor_Main::Query1AfterOpen(DataSet &ds)
     for (const char *f : {"QuoteDate", "CurrentTime", "LastUpdateTime"})
         if (db::Field *field = ds.findField(QLatin1String(f)))
             field->setDisplayFormat(QStringLiteral("yyyy-mm-dd"));
-    if (m_restoring)
-        return;   // the header read again after a rollback: lines and files stay as they are
     fillStatusPanes();
     goodsLines->reopen(m_pellor);
     Query3->close();
@@ -865,8 +839,6 @@ void TfrPellor_Main::Query1AfterOpen(DataSet &ds)
 
 void TfrPellor_Main::Query1BeforeClose(DataSet &)
 {
-    if (m_restoring)
-        return;
     goodsLines->close();
     Query3->close();
 }
@@ -1003,24 +975,9 @@ void TfrPellor_Main::SetEditable(bool editable)
 
 // ---------------------------------------------------------------- saving
 
-QString TfrPellor_Main::ErrorListText(const QList<db::ErrorItem> &errors)
-{
-    QString text;
-    for (const db::ErrorItem &e : errors) {
-        text += QStringLiteral("错误号:") + QString::number(e.number) + kLineBreak
-              + QStringLiteral("错误源:") + e.source + kLineBreak
-              + QStringLiteral("错误描述:") + e.description + kLineBreak
-              + QStringLiteral("错误帮助:") + e.helpFile + kLineBreak
-              + QStringLiteral("SQL错误状态:") + e.sqlState + kLineBreak
-              + QStringLiteral("源生错误:") + e.nativeError;
-    }
-    return text;
-}
-
+// The checks and stamps of a save, before its transaction begins.
 void TfrPellor_Main::Query1BeforePost(DataSet &ds)
 {
-    if (m_restoring)
-        return;
     if (ds.value(QStringLiteral("QuoteNo")).toString().trimmed().isEmpty()) {
         ui::info(this, QStringLiteral("询价单号不允许为空!"));
         throw db::Abort();
@@ -1038,103 +995,28 @@ void TfrPellor_Main::Query1BeforePost(DataSet &ds)
     goodsLines->postPending();
     if (Query3->isActive() && Query3->isEditing())
         Query3->post();
-    snapshotPending();
-    if (!ADOConnection1->inTransaction())
-        ADOConnection1->beginTrans();
 }
 
-bool TfrPellor_Main::writeBatches(QString &errorText)
-{
-    // The files, then the lines, in the header's transaction. A batch written in
-    // it counts only once it commits: the rollback below makes the files and lines
-    // pending again by itself, and restorePending puts the header back in edit.
-    errorText.clear();
-    try {
-        if (Query3->isActive())
-            Query3->updateBatch();
-        goodsLines->applyUpdates();
-        if (ADOConnection1->inTransaction())
-            ADOConnection1->commitTrans();
-        return true;
-    } catch (const db::DbError &e) {
-        errorText = e.message();
-    } catch (const std::exception &e) {
-        errorText = QString::fromUtf8(e.what());
-    }
-    // Never keep the write lock while the user reads the message.
-    try {
-        if (ADOConnection1->inTransaction())
-            ADOConnection1->rollbackTrans();
-    } catch (const std::exception &) {
-        // The rollback of a broken connection is the server's business.
-    }
-    m_batchFailed = true;
-    return false;
-}
-
+// The header, then the lines, then the files, in one transaction. A failed save
+// leaves everything as it was before it, still to be saved.
 bool TfrPellor_Main::actSaveExecute()
 {
     if (!isEditing())
         return true;
-    m_batchFailed = false;
-    try {
-        Query1->post();
-        UpdateCommandStates();
-        return true;
-    } catch (const db::Abort &) {
-        if (m_batchFailed) {
-            restorePending();
-            ui::messageBox(this, QStringLiteral("存盘失败！") + kLineBreak + m_batchError, kCaptionError,
-                           ui::Style::Ok | ui::Style::IconWarning);
-        }
-        UpdateCommandStates();
-        return false;
-    } catch (const db::DbError &e) {
-        // The header row could not be written: every error of the connection.
-        QList<db::ErrorItem> errors = e.errors();
-        if (errors.isEmpty())
-            errors = ADOConnection1->errors();
-        if (errors.isEmpty()) {
-            db::ErrorItem only;
-            only.description = e.message();
-            errors << only;
-        }
-        try {
-            if (ADOConnection1->inTransaction())
-                ADOConnection1->rollbackTrans();
-        } catch (const std::exception &) {
-        }
-        ui::messageBox(this, ErrorListText(errors), kCaptionError, ui::Style::Ok | ui::Style::IconWarning);
-        UpdateCommandStates();
-        return false;
-    }
-}
-
-void TfrPellor_Main::snapshotPending()
-{
-    m_headerChanges = Query1->changedValues();
-}
-
-void TfrPellor_Main::restorePending()
-{
-    m_restoring = true;
-    auto done = qScopeGuard([this] {
-        m_restoring = false;
-        UpdateCommandStates();
-    });
-    // The header: the database holds the row as it was before the save again;
-    // read it and put the changes back, so the next save writes them again and
-    // still notices a row changed by someone else meanwhile.
-    Query1->refresh();
-    Query1->edit();
-    for (const auto &c : qAsConst(m_headerChanges))
-        Query1->setValue(c.first, c.second);
+    frame::SaveSteps steps;
+    steps.prepare = [this] { Query1BeforePost(*Query1); };
+    steps.batches = {[this] { goodsLines->applyUpdates(); },
+                     [this] {
+                         if (Query3->isActive())
+                             Query3->updateBatch();
+                     }};
+    const bool saved = frame::SaveInTransaction(this, *ADOConnection1, *Query1, steps);
+    UpdateCommandStates();
+    return saved;
 }
 
 void TfrPellor_Main::Query1BeforeCancel(DataSet &)
 {
-    if (m_restoring)
-        return;
     goodsLines->cancelUpdates();
     if (Query3->isActive()) {
         if (Query3->isEditing())
@@ -1159,9 +1041,7 @@ bool TfrPellor_Main::actCancelExecute()
                        ui::Style::OkCancel | ui::Style::IconInformation)
         != ui::IdOk)
         return false;
-    Query1->cancel();
-    if (ADOConnection1->inTransaction())
-        ADOConnection1->rollbackTrans();
+    frame::CancelSave(*ADOConnection1, *Query1);
     return true;
 }
 

@@ -170,15 +170,12 @@ public:
     // Image numbers of the lock command and panel, and the security panel.
     int lockImageIndex() const { return m_lockImage; }
 
-    // ---- handlers hung on the datasets ----
+    // ---- handlers hung on the datasets (and the checks of a save) ----
     void Query1BeforePost(db::DataSet &ds);
     void Query1AfterOpen(db::DataSet &ds);
     void Query1BeforeClose(db::DataSet &ds);
     void Query1BeforeCancel(db::DataSet &ds);
     void Query3NewRecord(db::DataSet &ds);
-
-    // The six labelled lines of every error of the list, as the error box shows them.
-    static QString ErrorListText(const QList<db::ErrorItem> &errors);
 
     // ---- components (designed names) ----
     frame::TFileMap *FileMap1 = nullptr;
@@ -296,25 +293,15 @@ private:
     // Runs a command, showing what it throws (a silent abort shows nothing).
     void runCommand(const std::function<void()> &fn);
 
-    // Keeps the header's changes before a save, so that a rolled-back save leaves
-    // them pending as before (the files and lines datasets see to their own).
-    void snapshotPending();
-    void restorePending();
-    bool writeBatches(QString &errorText);
-
     int m_user = 0;
     int m_pellor = 0;
     Rights m_rights;
     int m_lockImage = 30;
     bool m_closing = false;
-    bool m_restoring = false;      // the header is re-read after a rollback: lines and files stay
-    bool m_batchFailed = false;    // the last save failed on the files or lines
-    QString m_batchError;
     QHash<int, QString> m_userNames;
     QHash<int, QString> m_supplierNames;
     QSet<QAction *> m_unwired;
     QHash<QAction *, QAction *> m_menuItems;
-    QList<QPair<QString, QVariant>> m_headerChanges;
 };
 
 } // namespace pellor

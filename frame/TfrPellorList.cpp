@@ -83,7 +83,7 @@ TfrPellorList::TfrPellorList(QWidget *owner) : TEditForm(owner)
     qryDBGrid->setObjectName(QStringLiteral("qryDBGrid"));
     // Client-side filtering on, with no filter yet.
     qryDBGrid->setFiltered(true);
-    qryDBGrid->afterOpen = [this](DataSet &) { qryDBGridAfterOpen(); };
+    qryDBGrid->afterOpen.connect(this, [this](DataSet &) { qryDBGridAfterOpen(); });
     qryTemp = new DataSet(ADOConnection1, this);
     qryTemp->setObjectName(QStringLiteral("qryTemp"));
 
@@ -107,7 +107,6 @@ TfrPellorList::TfrPellorList(QWidget *owner) : TEditForm(owner)
 
 TfrPellorList::~TfrPellorList()
 {
-    qryDBGrid->afterOpen = nullptr;
     dxDBGrid1->saveLayout(gridLayoutKey());
 }
 

@@ -71,13 +71,13 @@ TfrmSampleEdit::TfrmSampleEdit(db::Connection &c, int sample, QWidget *parent)
     qryLines->setSql(QStringLiteral("select * from SampleGoods where Sample = :Sample order by IndexNo"));
     qryLines->setParam(QStringLiteral("Sample"), sample);
     qryLines->setLockType(db::LockType::BatchOptimistic);
-    qryLines->onNewRecord = [this](db::DataSet &ds) {
+    qryLines->onNewRecord.connect(this, [this](db::DataSet &ds) {
         ds.setValue(QStringLiteral("Sample"), m_sample);
         int next = 1;
         for (int r = 0; r < ds.recordCount(); ++r)
             next = qMax(next, ds.valueAt(r, ds.fieldByName(QStringLiteral("IndexNo"))->index()).toInt() + 1);
         ds.setValue(QStringLiteral("IndexNo"), next);
-    };
+    });
     qryLines->open();
     m_model = new db::DataSetModel(qryLines, this);
     m_model->setColumns({QStringLiteral("IndexNo"), QStringLiteral("GoodsNo"), QStringLiteral("GoodsCName"),

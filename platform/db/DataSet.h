@@ -32,6 +32,7 @@
 // sets eof without moving, last() sets eof, prior() on the first record sets bof.
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
+#include "platform/db/Handler.h"
 
 #include <QHash>
 #include <QObject>
@@ -165,11 +166,11 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
 
-    // ---- handlers (one each, as the designed windows hang their rules on them) ----
-    std::function<void(DataSet &)> beforePost, afterPost, onNewRecord, onStateChange,
-        afterScroll, beforeClose, afterOpen, beforeCancel, beforeDelete, afterDelete,
-        beforeEdit, beforeInsert;
-    std::function<void(Field &)> onFieldChange;
+    // ---- handlers (one each, as the designed windows hang their rules on them),
+    // connected with a receiver: ds.beforePost.connect(this, ...) ----
+    Handler<DataSet &> beforePost, afterPost, onNewRecord, onStateChange, afterScroll,
+        beforeClose, afterOpen, beforeCancel, beforeDelete, afterDelete, beforeEdit, beforeInsert;
+    Handler<Field &> onFieldChange;
 
 signals:
     // For views (suppressed while controls are disabled). Each change is announced

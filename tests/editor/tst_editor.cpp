@@ -132,6 +132,10 @@ private slots:
     void headerWriteFailureShowsErrorsAndRollsBack();
     void batchFailureKeepsEverythingPending_data();
     void batchFailureKeepsEverythingPending();
+    void linesAreWrittenBeforeFiles_data() { SuiteFixture::addBackendColumn(); }
+    void linesAreWrittenBeforeFiles();
+    void headerConflictFailsTheSave_data() { SuiteFixture::addBackendColumn(); }
+    void headerConflictFailsTheSave();
     void typedCellGoesWithTheSave_data();
     void typedCellGoesWithTheSave();
     void cancelAsksAndDropsEverything_data();
@@ -464,6 +468,67 @@ void tst_editor::batchFailureKeepsEverythingPending()
     QVERIFY(!e.ADOConnection1->inTransaction());
 }
 
+// A line and a file that the database both refuse: the error is the line's, since
+// the lines are written first and the save stops there.
+void tst_editor::linesAreWrittenBeforeFiles()
+{
+    PELLOR_SUITE_FIXTURE(f);
+    World w(f);
+    const int p = w.sheet(QStringLiteral("XJ-1"));
+    TfrPellor_Main &e = w.open(p);
+    e.actModifyExecute();
+    e.Query3->append();
+    e.Query3->setValue(QStringLiteral("FileName"), QStringLiteral("/tmp/新增.xls"));
+    e.Query3->setValue(QStringLiteral("Rec_id"), QVariant());   // required
+    e.Query3->post();
+    w.lines().last();
+    w.lines().edit();
+    w.lines().setValue(QStringLiteral("Pellor"), QVariant());   // required
+    w.lines().post();
+
+    w.dialogs.answer(ui::IdOk);
+    QVERIFY(!e.actSaveExecute());
+    const QString text = w.dialogs.last().text;
+    QVERIFY2(text.startsWith(QStringLiteral("存盘失败！\r\n错误号:")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("PellorGoods"), Qt::CaseInsensitive), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("FILELIST"), Qt::CaseInsensitive), qPrintable(text));
+    QVERIFY(e.isEditing());
+    QVERIFY(w.lines().hasPendingUpdates());
+    QVERIFY(e.Query3->hasPendingUpdates());
+}
+
+// Another workstation changed the header's row since it was read: the save fails
+// as a whole, nothing is written, the user's changes stay, and a retry still finds
+// the row changed (the header keeps the values it was read with).
+void tst_editor::headerConflictFailsTheSave()
+{
+    PELLOR_SUITE_FIXTURE(f);
+    World w(f);
+    const int p = w.sheet(QStringLiteral("XJ-1"));
+    TfrPellor_Main &e = w.open(p);
+    e.actModifyExecute();
+    setHeader(e, "Summary", QStringLiteral("我的摘要"));
+    w.changeFirstLine(QStringLiteral("改过的品名"));
+    pellor::db::Connection &other = f.openSecondConnection();
+    QCOMPARE(other.execute(QStringLiteral("UPDATE Pellor SET Summary = 'theirs' WHERE Pellor = :p"),
+                           {{QStringLiteral("p"), p}}),
+             1);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        w.dialogs.answer(ui::IdOk);
+        QVERIFY(!e.actSaveExecute());
+        const QString text = w.dialogs.last().text;
+        QVERIFY2(text.startsWith(QStringLiteral("存盘失败！\r\n错误号:")), qPrintable(text));
+        QCOMPARE(w.dialogs.last().caption, QStringLiteral("错误"));
+        QVERIFY(!e.ADOConnection1->inTransaction());
+        QCOMPARE(w.db(QStringLiteral("Summary"), p).toString(), QStringLiteral("theirs"));
+        QCOMPARE(w.firstLineInDb(p), QString());
+        QVERIFY(e.isEditing());
+        QCOMPARE(e.Query1->value(QStringLiteral("Summary")).toString(), QStringLiteral("我的摘要"));
+        QVERIFY(w.lines().hasPendingUpdates());
+    }
+}
+
 void tst_editor::typedCellGoesWithTheSave_data()
 {
     QTest::addColumn<QString>("field");
@@ -526,13 +591,18 @@ void tst_editor::typedCellGoesWithTheSave()
 void tst_editor::cancelAsksAndDropsEverything_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::newRow("OK drops the changes") << int(ui::IdOk);
-    QTest::newRow("Cancel keeps editing") << int(ui::IdCancel);
+    QTest::addColumn<bool>("afterFailedSave");
+    QTest::newRow("OK drops the changes") << int(ui::IdOk) << false;
+    QTest::newRow("Cancel keeps editing") << int(ui::IdCancel) << false;
+    // The failed save left the header's change pending: the cancel drops it too.
+    QTest::newRow("OK after a failed save") << int(ui::IdOk) << true;
+    QTest::newRow("Cancel after a failed save") << int(ui::IdCancel) << true;
 }
 
 void tst_editor::cancelAsksAndDropsEverything()
 {
     QFETCH(int, answer);
+    QFETCH(bool, afterFailedSave);
     SuiteFixture f;
     World w(f);
     const int p = w.sheet(QStringLiteral("XJ-1"));
@@ -540,6 +610,12 @@ void tst_editor::cancelAsksAndDropsEverything()
     e.actModifyExecute();
     setHeader(e, "Summary", QStringLiteral("新的摘要"));
     w.changeFirstLine(QStringLiteral("改过的品名"));
+    if (afterFailedSave) {
+        pellor::test::failCommitsAfterUpdatesOf(*e.ADOConnection1, QStringLiteral("PellorGoods"), true);
+        w.dialogs.answer(ui::IdOk);
+        QVERIFY(!e.actSaveExecute());
+        pellor::test::failCommitsAfterUpdatesOf(*e.ADOConnection1, QStringLiteral("PellorGoods"), false);
+    }
 
     w.dialogs.answer(answer);
     QCOMPARE(e.actCancelExecute(), answer == ui::IdOk);
@@ -551,7 +627,14 @@ void tst_editor::cancelAsksAndDropsEverything()
     QCOMPARE(e.Query1->value(QStringLiteral("Summary")).toString(),
              dropped ? QString() : QStringLiteral("新的摘要"));
     QCOMPARE(w.lines().hasPendingUpdates(), !dropped);
+    QCOMPARE(e.Query1->hasPendingUpdates(), afterFailedSave && !dropped);
     QVERIFY(w.db(QStringLiteral("Summary"), p).isNull());
+    if (dropped)
+        return;
+    // Still editing: the save writes the whole change.
+    QVERIFY(e.actSaveExecute());
+    QCOMPARE(w.db(QStringLiteral("Summary"), p).toString(), QStringLiteral("新的摘要"));
+    QCOMPARE(w.firstLineInDb(p), QStringLiteral("改过的品名"));
 }
 
 void tst_editor::lockedSheetCommands_data()

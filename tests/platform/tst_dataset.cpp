@@ -21,22 +21,22 @@ struct EventLog {
     void hook(DataSet &ds)
     {
         auto log = [this](const char *name) { return [this, name](DataSet &) { events << QLatin1String(name); }; };
-        ds.beforePost = log("beforePost");
-        ds.afterPost = log("afterPost");
-        ds.onNewRecord = log("newRecord");
-        ds.afterScroll = log("afterScroll");
-        ds.beforeClose = log("beforeClose");
-        ds.afterOpen = log("afterOpen");
-        ds.beforeCancel = log("beforeCancel");
-        ds.beforeDelete = log("beforeDelete");
-        ds.afterDelete = log("afterDelete");
-        ds.beforeEdit = log("beforeEdit");
-        ds.beforeInsert = log("beforeInsert");
-        ds.onStateChange = [this](DataSet &d) {
+        ds.beforePost.connect(&ds, log("beforePost"));
+        ds.afterPost.connect(&ds, log("afterPost"));
+        ds.onNewRecord.connect(&ds, log("newRecord"));
+        ds.afterScroll.connect(&ds, log("afterScroll"));
+        ds.beforeClose.connect(&ds, log("beforeClose"));
+        ds.afterOpen.connect(&ds, log("afterOpen"));
+        ds.beforeCancel.connect(&ds, log("beforeCancel"));
+        ds.beforeDelete.connect(&ds, log("beforeDelete"));
+        ds.afterDelete.connect(&ds, log("afterDelete"));
+        ds.beforeEdit.connect(&ds, log("beforeEdit"));
+        ds.beforeInsert.connect(&ds, log("beforeInsert"));
+        ds.onStateChange.connect(&ds, [this](DataSet &d) {
             static const char *names[] = {"Inactive", "Browse", "Edit", "Insert"};
             events << QStringLiteral("state:%1").arg(QLatin1String(names[int(d.state())]));
-        };
-        ds.onFieldChange = [this](Field &f) { events << QStringLiteral("field:%1").arg(f.name().toLower()); };
+        });
+        ds.onFieldChange.connect(&ds, [this](Field &f) { events << QStringLiteral("field:%1").arg(f.name().toLower()); });
     }
     QStringList take()
     {
@@ -97,6 +97,8 @@ private slots:
     void failedBatchIsRewrittenWhole();
     void batchInCallersTransaction_data();
     void batchInCallersTransaction();
+    void postInCallersTransaction_data();
+    void postInCallersTransaction();
     void conflictWithSecondConnection_data();
     void conflictWithSecondConnection();
     void unchangedColumnsDoNotConflict_data() { TestDatabase::addBackendColumn(); }
@@ -134,10 +136,10 @@ void TstDataSet::eventOrder()
     QVERIFY(log.take().isEmpty());
 
     // Defaults set while the record is new do not count as a change.
-    ds.onNewRecord = [&](DataSet &d) {
+    ds.onNewRecord.connect(&ds, [&](DataSet &d) {
         log.events << QStringLiteral("newRecord");
         d.setValue(QStringLiteral("Code"), QStringLiteral("NEW"));
-    };
+    });
     ds.append();
     QCOMPARE(log.take(), QStringList({"beforeInsert", "newRecord", "field:code", "state:Insert", "afterScroll"}));
     QCOMPARE(ds.state(), DataSetState::Insert);
@@ -182,12 +184,12 @@ void TstDataSet::abortAndFailuresLeaveStateAlone()
     auto ds = fx.items();
     ds->edit();
     ds->setValue(QStringLiteral("Name"), QStringLiteral("not yet"));
-    ds->beforePost = [](DataSet &) { throw Abort(); };
+    ds->beforePost.connect(ds.get(), [](DataSet &) { throw Abort(); });
     QVERIFY_THROWS_EXCEPTION(Abort, ds->post());
     QCOMPARE(ds->state(), DataSetState::Edit);
     QCOMPARE(ds->value(QStringLiteral("Name")).toString(), QStringLiteral("not yet"));
     QCOMPARE(fx.count(QStringLiteral("Name = 'not yet'")), 0);
-    ds->beforePost = nullptr;
+    ds->beforePost.disconnect();
 
     // A write the database refuses keeps the record in edit with the typed values.
     ds->setValue(QStringLiteral("Code"), QVariant());   // NOT NULL
@@ -386,7 +388,7 @@ void TstDataSet::disableControlsHoldsViewSignals()
     QSignalSpy all(ds.get(), &DataSet::allRowsChanged);
     QSignalSpy moved(ds.get(), &DataSet::currentChanged);
     int scrolls = 0;
-    ds->afterScroll = [&](DataSet &) { ++scrolls; };
+    ds->afterScroll.connect(ds.get(), [&](DataSet &) { ++scrolls; });
 
     ds->disableControls();
     ds->disableControls();   // nested
@@ -601,6 +603,91 @@ void TstDataSet::batchInCallersTransaction()
     // A rollback of a later transaction takes nothing back any more.
     fx.conn->beginTrans();
     fx.conn->rollbackTrans();
+    QVERIFY(!ds->hasPendingUpdates());
+}
+
+// An optimistic post inside the caller's transaction (a header saved with its lines)
+// is written only if that transaction commits: rolled back, the record again holds
+// the values it was read with (a new record no identity), so the next post finds the
+// row as it was read and writes the change again, neither a false conflict nor a lost
+// change.
+void TstDataSet::postInCallersTransaction_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<bool>("commits");
+    for (Backend b : {Backend::SQLite, Backend::PostgreSQL}) {
+        const QByteArray name = TestDatabase::backendName(b).toLatin1();
+        QTest::newRow(name + " rolled back") << b << false;
+        QTest::newRow(name + " committed") << b << true;
+    }
+}
+
+void TstDataSet::postInCallersTransaction()
+{
+    QFETCH(Backend, backend);
+    QFETCH(bool, commits);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = fx.items();
+    const QString name = QStringLiteral("Name");
+    auto end = [&] {
+        if (commits)
+            fx.conn->commitTrans();
+        else
+            fx.conn->rollbackTrans();
+    };
+
+    // A change to a row read before.
+    fx.conn->beginTrans();
+    ds->edit();   // A1
+    ds->setValue(name, QStringLiteral("changed"));
+    ds->post();
+    QCOMPARE(fx.count(QStringLiteral("Name = 'changed'")), 1);
+    end();
+    QCOMPARE(fx.count(QStringLiteral("Name = 'changed'")), commits ? 1 : 0);
+    QCOMPARE(ds->value(name).toString(), QStringLiteral("changed"));
+    QCOMPARE(ds->fieldByName(name)->oldValue().toString(), commits ? QStringLiteral("changed") : QStringLiteral("first"));
+    // Saved again with one more change: the row is found as it was read.
+    ds->edit();
+    ds->setValue(QStringLiteral("Qty"), 7);
+    ds->post();
+    QCOMPARE(fx.count(QStringLiteral("Name = 'changed' AND Qty = 7")), 1);
+    QVERIFY(!ds->hasPendingUpdates());
+
+    // A new record.
+    fx.conn->beginTrans();
+    ds->append();
+    ds->setValue(QStringLiteral("Code"), QStringLiteral("N1"));
+    ds->post();
+    QVERIFY(!ds->fieldByName(QStringLiteral("Id"))->isNull());
+    end();
+    QCOMPARE(fx.count(QStringLiteral("Code = 'N1'")), commits ? 1 : 0);
+    QCOMPARE(ds->fieldByName(QStringLiteral("Id"))->isNull(), !commits);
+    QCOMPARE(ds->recordStatus(ds->recNo()),
+             commits ? DataSet::RecordStatus::Unchanged : DataSet::RecordStatus::Inserted);
+    ds->edit();
+    ds->setValue(name, QStringLiteral("new"));
+    ds->post();
+    QCOMPARE(fx.count(QStringLiteral("Code = 'N1' AND Name = 'new'")), 1);
+    QVERIFY(!ds->fieldByName(QStringLiteral("Id"))->isNull());
+
+    // A deleted record comes back with a rollback and is deleted by the next try.
+    QVERIFY(ds->locate({QStringLiteral("Code")}, {QStringLiteral("B2")}));
+    fx.conn->beginTrans();
+    ds->remove();
+    end();
+    QCOMPARE(fx.count(QStringLiteral("Code = 'B2'")), commits ? 0 : 1);
+    QCOMPARE(ds->locate({QStringLiteral("Code")}, {QStringLiteral("B2")}), !commits);
+    if (!commits) {
+        ds->remove();
+        QCOMPARE(fx.count(QStringLiteral("Code = 'B2'")), 0);
+    }
+    QCOMPARE(ds->recordCount(), 3);
+    QVERIFY(!ds->hasPendingUpdates());
+    // A later transaction takes nothing back.
+    fx.conn->beginTrans();
+    fx.conn->rollbackTrans();
+    QCOMPARE(fx.count(), 3);
     QVERIFY(!ds->hasPendingUpdates());
 }
 

@@ -155,7 +155,7 @@ void TstDataSetFilter::cursorFollowsFilter()
     m_ds->setFilter(QString());
     m_ds->setRecNo(1);   // ab-200
     int scrolls = 0;
-    m_ds->afterScroll = [&](DataSet &) { ++scrolls; };
+    m_ds->afterScroll.connect(m_ds.get(), [&](DataSet &) { ++scrolls; });
     m_ds->setFilter(QStringLiteral("Code like 'a%'"));
     QCOMPARE(m_ds->value(QStringLiteral("Code")).toString(), QStringLiteral("ab-200"));
     QCOMPARE(scrolls, 0);   // still on its record
@@ -169,7 +169,7 @@ void TstDataSetFilter::cursorFollowsFilter()
     QCOMPARE(m_ds->recordCount(), 4);
     m_ds->setFiltered(true);
     QVERIFY(m_ds->isEmpty() && m_ds->eof());
-    m_ds->afterScroll = nullptr;
+    m_ds->afterScroll.disconnect();
 }
 
 void TstDataSetFilter::sortSeveralKeys()

@@ -91,11 +91,11 @@ void TstDataSetModel::tracksTheDataSet()
 void TstDataSetModel::editsGoThroughTheDataSet()
 {
     QStringList handled;
-    m_ds->onFieldChange = [&](Field &f) { handled << f.name(); };
-    m_ds->beforePost = [&](DataSet &d) {
+    m_ds->onFieldChange.connect(m_ds.get(), [&](Field &f) { handled << f.name(); });
+    m_ds->beforePost.connect(m_ds.get(), [&](DataSet &d) {
         if (d.value(QStringLiteral("Name")).toString() == QLatin1String("refused"))
             throw DbError(QStringLiteral("名称不能为refused"));
-    };
+    });
     QSignalSpy failed(m_model.get(), &DataSetModel::editFailed);
     QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
 
