@@ -170,6 +170,27 @@ struct DataSet::Impl {
         unconfirmedDeleted.clear();
     }
     void transactionEnded(bool committed);
+    // Until the caller's transaction ends, its outcome decides what the written
+    // records are: transactionEnded hears of it.
+    void watchTransaction()
+    {
+        if (!transactionWatch)
+            transactionWatch = QObject::connect(q->m_connection, &Connection::transactionEnded, q,
+                                                [this](bool committed) { transactionEnded(committed); });
+    }
+    // A single record written at once (optimistic post) inside the caller's
+    // transaction: what it was before the write is kept like a batch's records, so a
+    // rollback leaves it pending with the values as read (an insert without its
+    // identity) and the next post writes it again from there.
+    void rememberPosted(Rec *r, const QVector<QVariant> &asRead)
+    {
+        Unconfirmed &u = remember(r);
+        if (u.status == RecordStatus::Unchanged && !u.orig) {
+            u.status = RecordStatus::Modified;
+            u.orig = std::make_unique<QVector<QVariant>>(asRead);
+        }
+        watchTransaction();
+    }
 
     RecPtr newRec() { return RecPtr(pool.take(), RecDeleter{&pool}); }
     const detail::PositionalSql &positional()
@@ -1186,19 +1207,35 @@ void DataSet::post()
     if (beforePost)
         beforePost(*this);
     Rec *r = d->editRec;
+    // Written inside the caller's transaction, the record counts as written only once
+    // that transaction commits.
+    const bool unconfirmed = m_lockType == LockType::Optimistic && m_connection && m_connection->inTransaction();
+    auto writeInsert = [&]() {
+        const QVariant id = d->writeInsert(*r);
+        if (unconfirmed) {
+            DataSet::Impl::Unconfirmed &u = d->remember(r);
+            const int idField = d->identityField();
+            if (idField >= 0 && id.isValid() && !u.hadIdentity) {
+                u.hadIdentity = true;
+                u.identity = r->v[idField];
+            }
+            d->watchTransaction();
+        }
+        r->status = RecordStatus::Unchanged;
+        r->orig.reset();
+        if (id.isValid())
+            r->v[d->identityField()] = id;
+    };
     if (m_state == DataSetState::Edit) {
         const QVector<QVariant> &original = r->orig ? *r->orig : d->editBackup;
         if (r->status == RecordStatus::Inserted) {
-            if (m_lockType == LockType::Optimistic) {   // an insert not written yet (lock type switched)
-                const QVariant id = d->writeInsert(*r);
-                r->status = RecordStatus::Unchanged;
-                r->orig.reset();
-                if (id.isValid())
-                    r->v[d->identityField()] = id;
-            }
+            if (m_lockType == LockType::Optimistic)   // an insert not written yet (lock type switched)
+                writeInsert();
         } else if (!d->changedFields(r->v, original).isEmpty()) {
             if (m_lockType == LockType::Optimistic) {
                 d->writeUpdate(r->v, original);
+                if (unconfirmed)
+                    d->rememberPosted(r, original);
                 r->orig.reset();
                 r->status = RecordStatus::Unchanged;
             } else if (r->status == RecordStatus::Unchanged) {
@@ -1207,12 +1244,8 @@ void DataSet::post()
             }
         }
     } else {   // Insert
-        if (m_lockType == LockType::Optimistic) {
-            const QVariant id = d->writeInsert(*r);
-            r->status = RecordStatus::Unchanged;
-            if (id.isValid())
-                r->v[d->identityField()] = id;
-        }
+        if (m_lockType == LockType::Optimistic)
+            writeInsert();
     }
     d->editRec = nullptr;
     d->editBackup.clear();
@@ -1278,7 +1311,16 @@ void DataSet::remove()
     const int row = d->cur;
     d->aboutRemove(row);
     d->view.erase(d->view.begin() + row);
-    if (m_lockType == LockType::Optimistic || r->status == RecordStatus::Inserted) {
+    if (m_lockType == LockType::Optimistic && r->status != RecordStatus::Inserted && m_connection->inTransaction()) {
+        // Deleted inside the caller's transaction: kept aside until it ends, a
+        // rollback shows the record again as it was.
+        d->remember(r);
+        r->status = RecordStatus::Deleted;
+        auto it = d->recs.begin() + d->naturalIndex(r);
+        d->unconfirmedDeleted.push_back(std::move(*it));
+        d->recs.erase(it);
+        d->watchTransaction();
+    } else if (m_lockType == LockType::Optimistic || r->status == RecordStatus::Inserted) {
         d->recs.erase(d->recs.begin() + d->naturalIndex(r));
     } else {
         r->status = RecordStatus::Deleted;
@@ -1319,12 +1361,17 @@ void DataSet::Impl::transactionEnded(bool committed)
         return;
     }
     const int idField = identityField();
+    // Records an optimistic dataset deleted are visible again: the rows are still there.
+    const bool reshow = q->m_lockType == LockType::Optimistic && !unconfirmedDeleted.empty();
+    Rec *keep = current();
+    if (reshow)
+        aboutReset();
     std::vector<Rec *> dropped;
     for (Unconfirmed &u : unconfirmed) {
         Rec *r = u.rec;
         if (u.hadIdentity && idField >= 0)
             r->v[idField] = u.identity;
-        if (r->status == RecordStatus::Deleted) {
+        if (r->status == RecordStatus::Deleted && !(reshow && u.status != RecordStatus::Inserted)) {
             // Deleted since the batch: a row the rollback took away needs no delete.
             if (u.status == RecordStatus::Inserted)
                 dropped.push_back(r);
@@ -1344,6 +1391,13 @@ void DataSet::Impl::transactionEnded(bool committed)
             recs.erase(it);
     }
     forgetUnconfirmed();
+    if (reshow) {
+        rebuildView(keep);
+        q->m_bof = q->m_eof = view.empty();
+        didReset();
+        movedTo(cur);
+        return;
+    }
     changedAll();
 }
 
@@ -1384,9 +1438,8 @@ void DataSet::updateBatch()
     // transaction that holds only if it commits: until then what the records were
     // is kept, and a rollback makes them pending again (see transactionEnded).
     const bool keep = !own;
-    if (keep && !d->transactionWatch)
-        d->transactionWatch = connect(&conn, &Connection::transactionEnded, this,
-                                      [this](bool committed) { d->transactionEnded(committed); });
+    if (keep)
+        d->watchTransaction();
     const int idField = d->identityField();
     for (auto &[rec, id] : identities) {
         if (idField < 0)

@@ -97,6 +97,8 @@ private slots:
     void failedBatchIsRewrittenWhole();
     void batchInCallersTransaction_data();
     void batchInCallersTransaction();
+    void postInCallersTransaction_data();
+    void postInCallersTransaction();
     void conflictWithSecondConnection_data();
     void conflictWithSecondConnection();
     void unchangedColumnsDoNotConflict_data() { TestDatabase::addBackendColumn(); }
@@ -601,6 +603,91 @@ void TstDataSet::batchInCallersTransaction()
     // A rollback of a later transaction takes nothing back any more.
     fx.conn->beginTrans();
     fx.conn->rollbackTrans();
+    QVERIFY(!ds->hasPendingUpdates());
+}
+
+// An optimistic post inside the caller's transaction (a header saved with its lines)
+// is written only if that transaction commits: rolled back, the record again holds
+// the values it was read with (a new record no identity), so the next post finds the
+// row as it was read and writes the change again, neither a false conflict nor a lost
+// change.
+void TstDataSet::postInCallersTransaction_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<bool>("commits");
+    for (Backend b : {Backend::SQLite, Backend::PostgreSQL}) {
+        const QByteArray name = TestDatabase::backendName(b).toLatin1();
+        QTest::newRow(name + " rolled back") << b << false;
+        QTest::newRow(name + " committed") << b << true;
+    }
+}
+
+void TstDataSet::postInCallersTransaction()
+{
+    QFETCH(Backend, backend);
+    QFETCH(bool, commits);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = fx.items();
+    const QString name = QStringLiteral("Name");
+    auto end = [&] {
+        if (commits)
+            fx.conn->commitTrans();
+        else
+            fx.conn->rollbackTrans();
+    };
+
+    // A change to a row read before.
+    fx.conn->beginTrans();
+    ds->edit();   // A1
+    ds->setValue(name, QStringLiteral("changed"));
+    ds->post();
+    QCOMPARE(fx.count(QStringLiteral("Name = 'changed'")), 1);
+    end();
+    QCOMPARE(fx.count(QStringLiteral("Name = 'changed'")), commits ? 1 : 0);
+    QCOMPARE(ds->value(name).toString(), QStringLiteral("changed"));
+    QCOMPARE(ds->fieldByName(name)->oldValue().toString(), commits ? QStringLiteral("changed") : QStringLiteral("first"));
+    // Saved again with one more change: the row is found as it was read.
+    ds->edit();
+    ds->setValue(QStringLiteral("Qty"), 7);
+    ds->post();
+    QCOMPARE(fx.count(QStringLiteral("Name = 'changed' AND Qty = 7")), 1);
+    QVERIFY(!ds->hasPendingUpdates());
+
+    // A new record.
+    fx.conn->beginTrans();
+    ds->append();
+    ds->setValue(QStringLiteral("Code"), QStringLiteral("N1"));
+    ds->post();
+    QVERIFY(!ds->fieldByName(QStringLiteral("Id"))->isNull());
+    end();
+    QCOMPARE(fx.count(QStringLiteral("Code = 'N1'")), commits ? 1 : 0);
+    QCOMPARE(ds->fieldByName(QStringLiteral("Id"))->isNull(), !commits);
+    QCOMPARE(ds->recordStatus(ds->recNo()),
+             commits ? DataSet::RecordStatus::Unchanged : DataSet::RecordStatus::Inserted);
+    ds->edit();
+    ds->setValue(name, QStringLiteral("new"));
+    ds->post();
+    QCOMPARE(fx.count(QStringLiteral("Code = 'N1' AND Name = 'new'")), 1);
+    QVERIFY(!ds->fieldByName(QStringLiteral("Id"))->isNull());
+
+    // A deleted record comes back with a rollback and is deleted by the next try.
+    QVERIFY(ds->locate({QStringLiteral("Code")}, {QStringLiteral("B2")}));
+    fx.conn->beginTrans();
+    ds->remove();
+    end();
+    QCOMPARE(fx.count(QStringLiteral("Code = 'B2'")), commits ? 0 : 1);
+    QCOMPARE(ds->locate({QStringLiteral("Code")}, {QStringLiteral("B2")}), !commits);
+    if (!commits) {
+        ds->remove();
+        QCOMPARE(fx.count(QStringLiteral("Code = 'B2'")), 0);
+    }
+    QCOMPARE(ds->recordCount(), 3);
+    QVERIFY(!ds->hasPendingUpdates());
+    // A later transaction takes nothing back.
+    fx.conn->beginTrans();
+    fx.conn->rollbackTrans();
+    QCOMPARE(fx.count(), 3);
     QVERIFY(!ds->hasPendingUpdates());
 }
 
