@@ -374,7 +374,8 @@ private:
     [[noreturn]] void fail(const QString &why, int pos = -1) const
     {
         const int at = pos >= 0 ? pos : cur().pos;
-        throw FilterError(QStringLiteral("malformed filter \"%1\": %2 at position %3").arg(m_text, why).arg(at + 1));
+        // Filled in one pass: a '%1' the user typed stays as typed.
+        throw FilterError(QStringLiteral("malformed filter \"%1\": %2 at position %3").arg(m_text, why, QString::number(at + 1)));
     }
     const Token &cur() const { return m_tokens.at(m_i); }
     Token take() { return m_tokens.at(m_i++); }
