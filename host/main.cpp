@@ -52,6 +52,10 @@ void failVisibly(const QString &text)
 
 int main(int argc, char *argv[])
 {
+    // The suite's times are local. Naming the zone file once spares the C library
+    // reading /etc/localtime again for every local time the data layer converts.
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Halvern"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));

@@ -8,7 +8,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <ctime>
 #include <memory>
 
 namespace pellor::db {
@@ -64,27 +63,10 @@ int Connection::TableInfo::indexOf(const QString &column) const
     return -1;
 }
 
-namespace {
-// Without TZ the C library looks at /etc/localtime again for every local time it
-// converts, which makes reading dates several times slower. Naming the same file
-// once keeps the same zone and reads it once.
-void settleTimeZone()
-{
-    static const bool done = [] {
-        if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
-            qputenv("TZ", ":/etc/localtime");
-            tzset();
-        }
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-} // namespace
 
 Connection::Connection(QObject *parent)
     : QObject(parent)
 {
-    settleTimeZone();
     // Qt's connection names are process-wide, while each sibling library links
     // its own copy of this layer (and counter): the counter's address keeps the
     // copies apart, or one copy's connection would replace the other's.
@@ -223,6 +205,7 @@ void Connection::close()
         } catch (...) {
         }
     }
+    emit aboutToClose();
     m_p->statements.clear();
     m_p->tables.clear();
     m_p->open = false;

@@ -136,6 +136,9 @@ signals:
     // A transaction begun with beginTrans ended: committed, or rolled back (also
     // when the connection closes with it open).
     void transactionEnded(bool committed);
+    // The connection is about to close (before a reopening, too): statements
+    // prepared on it are dropped now and made again on the next open.
+    void aboutToClose();
 
 private:
     friend class StatementLease;

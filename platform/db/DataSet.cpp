@@ -146,6 +146,16 @@ struct DataSet::Impl {
     QHash<const Rec *, size_t> unconfirmedIndex;
     std::vector<RecPtr> unconfirmedDeleted;
     QMetaObject::Connection transactionWatch;
+    QMetaObject::Connection closeWatch;
+
+    // Prepared writes belong to the database handle they were made on: a closing
+    // connection takes them (and the catalog facts) away; the next write makes them again.
+    void watchClose()
+    {
+        QObject::disconnect(closeWatch);
+        if (q->m_connection)
+            closeWatch = QObject::connect(q->m_connection, &Connection::aboutToClose, q, [this] { target = Target(); });
+    }
 
     explicit Impl(DataSet *owner) : q(owner) {}
 
@@ -574,6 +584,7 @@ QVariant DataSet::Impl::convertForField(const Field &f, const QVariant &v) const
 DataSet::DataSet(Connection *connection, QObject *parent)
     : QObject(parent), m_connection(connection), d(std::make_unique<Impl>(this))
 {
+    d->watchClose();
 }
 
 DataSet::~DataSet()
@@ -590,7 +601,10 @@ void DataSet::setConnection(Connection *c)
     if (c == m_connection)
         return;
     close();
+    d->forgetUnconfirmed();
     m_connection = c;
+    d->target = Target();
+    d->watchClose();
 }
 
 void DataSet::setSql(const QString &sql)

@@ -91,6 +91,8 @@ private slots:
     void disableControlsHoldsViewSignals();
     void optimisticWritesAtOnce_data() { TestDatabase::addBackendColumn(); }
     void optimisticWritesAtOnce();
+    void writesAfterReopen_data() { TestDatabase::addBackendColumn(); }
+    void writesAfterReopen();
     void batchWriteAndCancel_data() { TestDatabase::addBackendColumn(); }
     void batchWriteAndCancel();
     void failedBatchIsRewrittenWhole_data() { TestDatabase::addBackendColumn(); }
@@ -444,6 +446,41 @@ void TstDataSet::optimisticWritesAtOnce()
     ds->remove();
     QCOMPARE(fx.count(), 3);
     QCOMPARE(ds->recordCount(), 3);
+}
+
+// The writes a dataset prepared belong to the connection's database handle: after
+// the connection is closed and opened again (a reconnect) they are made afresh.
+void TstDataSet::writesAfterReopen()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = fx.items();
+    auto batch = fx.items(LockType::BatchOptimistic);
+    auto save = [&](const QString &name) {
+        ds->edit();
+        ds->setValue(QStringLiteral("Name"), name);
+        ds->post();
+        ds->append();
+        ds->setValue(QStringLiteral("Code"), name);
+        ds->post();
+        batch->last();
+        batch->edit();
+        batch->setValue(QStringLiteral("Name"), name);
+        batch->updateBatch();
+    };
+    save(QStringLiteral("before"));
+    for (int round = 0; round < 2; ++round) {
+        fx.conn->close();
+        fx.conn->open();
+        const QString name = QStringLiteral("after %1").arg(round);
+        save(name);
+        QCOMPARE(fx.count(QStringLiteral("Name = '%1'").arg(name)), 2);
+        QCOMPARE(fx.count(QStringLiteral("Code = '%1'").arg(name)), 1);
+    }
+    ds->first();
+    ds->remove();
+    QCOMPARE(fx.count(), 5);
 }
 
 void TstDataSet::batchWriteAndCancel()
