@@ -497,6 +497,7 @@ const Connection::TableInfo &Connection::tableInfo(const QString &table)
                 c.declaredType = r.at(1).toString().toLower().trimmed();
                 c.primaryKey = r.at(2).toInt() > 0;
                 pkCount += c.primaryKey ? 1 : 0;
+                describeDeclared(c);
                 info.columns << c;
             }
             // A single INTEGER PRIMARY KEY is the rowid: filled in when left out.
@@ -529,6 +530,7 @@ const Connection::TableInfo &Connection::tableInfo(const QString &table)
                 c.declaredType = r.at(1).toString().toLower();
                 c.primaryKey = r.at(2).toBool();
                 c.identity = r.at(3).toBool();
+                describeDeclared(c);
                 info.columns << c;
             }
         }
@@ -554,6 +556,35 @@ QMetaType Connection::typeOfDeclared(const QString &declaredType, Provider)
         || t == QLatin1String("bytea"))
         return QMetaType(QMetaType::QByteArray);
     return QMetaType(QMetaType::QString);
+}
+
+void Connection::describeDeclared(ColumnInfo &column)
+{
+    const QString t = column.declaredType.toLower().trimmed();
+    QVector<int> numbers;   // the figures in "(p, s)"
+    const int open = t.indexOf(QLatin1Char('('));
+    if (open >= 0) {
+        const int close = t.indexOf(QLatin1Char(')'), open);
+        for (const QString &part : t.mid(open + 1, close < 0 ? -1 : close - open - 1).split(QLatin1Char(','))) {
+            bool ok = false;
+            const int n = part.trimmed().toInt(&ok);
+            if (ok)
+                numbers << n;
+        }
+    }
+    column.length = -1;
+    column.decimal = false;
+    column.scale = -1;
+    if (t.contains(QLatin1String("char")) && !t.contains(QLatin1String("[]"))) {
+        if (numbers.size() == 1 && numbers.first() > 0)
+            column.length = numbers.first();
+    } else if (t.startsWith(QLatin1String("decimal")) || t.startsWith(QLatin1String("numeric"))) {
+        column.decimal = true;
+        if (numbers.size() == 2)
+            column.scale = numbers.at(1);
+        else if (numbers.size() == 1)
+            column.scale = 0;
+    }
 }
 
 void Connection::beginTrans()

@@ -120,6 +120,12 @@ public:
         QString declaredType;   // lower-case, as declared
         bool primaryKey = false;
         bool identity = false;  // filled by the database when left out of an INSERT
+        // From the declared type: the most characters a text column holds (-1 when
+        // unbounded), and for an exact decimal column (decimal, numeric) its places
+        // after the point (-1 when the type fixes none).
+        int length = -1;
+        bool decimal = false;
+        int scale = -1;
     };
     struct TableInfo {
         QString name;           // as the catalog spells it; empty when no such table
@@ -131,6 +137,9 @@ public:
     // The value type a declared column type reads as (SQLite hands out texts and
     // integers for dates, floats and bits; the declared type says what they are).
     static QMetaType typeOfDeclared(const QString &declaredType, Provider p);
+    // Fills the length, decimal and scale of a column from its declared type
+    // ("varchar(30)", "character varying(30)", "decimal(18,4)", "numeric").
+    static void describeDeclared(ColumnInfo &column);
 
 signals:
     // A transaction begun with beginTrans ended: committed, or rolled back (also

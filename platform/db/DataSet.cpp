@@ -40,7 +40,9 @@ struct Target {
     QVector<QString> columnSql;     // per field: quoted column name
     QVector<int> keyFields;         // fields locating a row
     QVector<bool> identity;         // per field: filled by the database on insert
-    QVector<int> columnKind;        // per field: 0 plain, 1 float, 2 datetime, 3 blob
+    QVector<int> columnKind;        // per field: 0 plain, 1 float, 2 datetime, 3 blob, 4 decimal
+    QVector<int> scale;             // per field: places of a decimal column, -1 when not fixed
+    QVector<QString> castType;      // per field: the column's type, for a bound value cast to it
     QHash<QByteArray, QSqlQuery> statements;   // prepared writes by shape
 };
 
@@ -419,7 +421,7 @@ struct DataSet::Impl {
                    const char *what);
     QVariant writeInsert(const Rec &r);
     void writeUpdate(const QVector<QVariant> &values, const QVector<QVariant> &orig);
-    void writeDelete(const QVector<QVariant> &values, const QVector<QVariant> &orig);
+    void writeDelete(const QVector<QVariant> &orig);
     QVector<int> changedFields(const QVector<QVariant> &values, const QVector<QVariant> &orig) const
     {
         QVector<int> out;
@@ -1314,7 +1316,7 @@ void DataSet::remove()
     // The values as they stand before the (dropped) edit.
     const QVector<QVariant> values = wasEdit ? d->editBackup : r->v;
     if (m_lockType == LockType::Optimistic && r->status != RecordStatus::Inserted) {
-        d->writeDelete(values, r->orig ? *r->orig : values);
+        d->writeDelete(r->orig ? *r->orig : values);
     }
     if (wasEdit) {
         r->v = values;
@@ -1440,7 +1442,7 @@ void DataSet::updateBatch()
                 d->writeUpdate(r->v, *r->orig);
         for (const auto &r : d->recs)
             if (r->status == RecordStatus::Deleted)
-                d->writeDelete(r->v, r->orig ? *r->orig : r->v);
+                d->writeDelete(r->orig ? *r->orig : r->v);
         if (own)
             conn.commitTrans();
     } catch (...) {
@@ -1704,6 +1706,8 @@ void DataSet::Impl::resolveTarget()
     t.columnSql.resize(n);
     t.identity.resize(n);
     t.columnKind.resize(n);
+    t.scale.fill(-1, n);
+    t.castType.resize(n);
     for (int i = 0; i < n; ++i) {
         const int c = info.indexOf(fields[i]->name());
         t.column[i] = c;
@@ -1713,9 +1717,13 @@ void DataSet::Impl::resolveTarget()
         t.columnSql[i] = Dialect::quoteIdentifier(col.name);
         t.identity[i] = col.identity;
         const QMetaType mt = Connection::typeOfDeclared(col.declaredType, conn->provider());
-        t.columnKind[i] = mt.id() == QMetaType::Double ? 1
+        t.columnKind[i] = col.decimal ? 4
+                          : mt.id() == QMetaType::Double ? 1
                           : (mt.id() == QMetaType::QDateTime || mt.id() == QMetaType::QDate) ? 2
                           : mt.id() == QMetaType::QByteArray ? 3 : 0;
+        t.scale[i] = col.scale;
+        t.castType[i] = col.declaredType.startsWith(QLatin1String("real")) ? QStringLiteral("real")
+                                                                           : QStringLiteral("double precision");
     }
     const QStringList keys = keyColumns.isEmpty() ? info.primaryKey() : keyColumns;
     for (const QString &k : keys) {
@@ -1757,17 +1765,42 @@ void DataSet::Impl::addWhere(const QVector<QVariant> &orig, const QVector<int> &
             return;
         }
         switch (target.columnKind.at(f)) {
-        case 1: {   // floats: equal within rounding noise of the round trip
+        case 1:     // floats: the very number read
+        case 4: {   // decimals: the very decimal read
             bool ok = false;
             const double x = v.toDouble(&ok);
-            if (ok) {
+            if (!ok || !std::isfinite(x))
+                break;
+            if (sqlite) {
+                // Held as the same binary number the client read (a decimal column too:
+                // SQLite stores it as a float).
                 shape += 'f';
                 if (parts)
-                    *parts << QStringLiteral("abs(%1 - ?) <= ?").arg(col);
-                binds << x << std::max(1.0, std::fabs(x)) * 1e-9;
+                    *parts << col + QStringLiteral(" = ?");
+                binds << x;
                 return;
             }
-            break;
+            // The server's decimal is the one the client's number rounds to at the
+            // column's places, while the number holds that many digits exactly; else,
+            // and for floats, the server's value read as a float is the client's number
+            // itself (both read the shortest text that gives the same binary number).
+            const int places = target.scale.at(f);
+            if (target.columnKind.at(f) == 4 && places >= 0 && places <= 15
+                && std::fabs(x) * std::pow(10.0, places) < 4503599627370496.0) {
+                shape += 'd';
+                if (parts)
+                    *parts << col + QStringLiteral(" = CAST(? AS numeric)");
+                binds << QString::number(x, 'f', places);
+                return;
+            }
+            shape += 'f';
+            if (parts) {
+                const QString type = target.columnKind.at(f) == 4 ? QStringLiteral("double precision") : target.castType.at(f);
+                *parts << (target.columnKind.at(f) == 4 ? QStringLiteral("CAST(%1 AS double precision)").arg(col) : col)
+                              + QStringLiteral(" = CAST(? AS %1)").arg(type);
+            }
+            binds << QString::number(x, 'g', 17);
+            return;
         }
         case 2:
             // Times are read to the millisecond (the server may hold microseconds, and
@@ -1930,11 +1963,13 @@ void DataSet::Impl::writeUpdate(const QVector<QVariant> &values, const QVector<Q
     execWrite(query, binds, true, nullptr, "update");
 }
 
-void DataSet::Impl::writeDelete(const QVector<QVariant> &values, const QVector<QVariant> &orig)
+void DataSet::Impl::writeDelete(const QVector<QVariant> &orig)
 {
     resolveTarget();
+    // The row as it was read: a row someone changed since in any column is not
+    // deleted over their change.
     QVector<int> changed;
-    for (int f : changedFields(values, orig))
+    for (int f = 0; f < orig.size(); ++f)
         if (target.column.at(f) >= 0)
             changed << f;
     QByteArray shape("D");

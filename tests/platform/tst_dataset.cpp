@@ -105,6 +105,8 @@ private slots:
     void conflictWithSecondConnection();
     void unchangedColumnsDoNotConflict_data() { TestDatabase::addBackendColumn(); }
     void unchangedColumnsDoNotConflict();
+    void numbersAndNullsCompareExactly_data();
+    void numbersAndNullsCompareExactly();
     void timesCompareAsTheyAreRead_data();
     void timesCompareAsTheyAreRead();
     void bookmarksAndLocate();
@@ -743,6 +745,8 @@ void TstDataSet::conflictWithSecondConnection_data()
         QTest::addRow("%s changed, batch", n) << b << changed << true << false;
         QTest::addRow("%s deleted, batch", n) << b << deleted << true << false;
         QTest::addRow("%s deleted, my delete", n) << b << deleted << true << true;
+        QTest::addRow("%s changed, my delete", n) << b << changed << true << true;
+        QTest::addRow("%s changed, my optimistic delete", n) << b << changed << false << true;
     }
 }
 
@@ -780,8 +784,12 @@ void TstDataSet::conflictWithSecondConnection()
     QVERIFY(!fx.conn->inTransaction());
     if (batch)
         QVERIFY(ds->hasPendingUpdates());   // kept for the user to decide
+    else if (deleteMine)
+        QCOMPARE(ds->recordCount(), 3);     // the record stays
     else
         QCOMPARE(ds->state(), DataSetState::Edit);
+    if (deleteMine && otherChange.startsWith(QLatin1String("UPDATE")))
+        QCOMPARE(fx.count(), 3);            // their row stays
 }
 
 void TstDataSet::unchangedColumnsDoNotConflict()
@@ -807,6 +815,109 @@ void TstDataSet::unchangedColumnsDoNotConflict()
     ds->setValue(QStringLiteral("Made"), QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
     ds->post();
     QCOMPARE(fx.count(QStringLiteral("Name = 'was null' AND Qty = 5")), 1);
+}
+
+// Another workstation's change is found however small: a decimal by its decimal
+// value (never as a float within a tolerance), a float by the very number read, a
+// null against a value either way. An unchanged value is never taken for a change.
+// Updates compare the columns they change; a delete compares the whole row.
+void TstDataSet::numbersAndNullsCompareExactly_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("stored");   // SQL literal written before the read
+    QTest::addColumn<QString>("theirs");   // SQL literal another workstation writes after it; empty: none
+    QTest::addColumn<QVariant>("mine");
+    struct Row {
+        const char *name, *column, *stored, *theirs;
+        QVariant mine;
+    };
+    const Row rows[] = {
+        {"decimal 100 to 100.00000001", "Dec8", "100", "100.00000001", 5},
+        {"decimal 100 unchanged", "Dec8", "100", "", 5},
+        {"decimal 0.1 unchanged", "Dec8", "0.1", "", 5},
+        {"decimal 1,000,000.0001 to .0002", "Dec4", "1000000.0001", "1000000.0002", 5},
+        {"decimal 1,000,000.0001 unchanged", "Dec4", "1000000.0001", "", 5},
+        {"decimal 99,999,999,999.9999 unchanged", "Dec4", "99999999999.9999", "", 5},
+        {"decimal null to 0", "Dec4", "NULL", "0", 5},
+        {"decimal 0 to null", "Dec4", "0", "NULL", 5},
+        {"float 0.30000000000000004 to 0.3", "Flt", "0.30000000000000004", "0.3", 5},
+        {"float 0.30000000000000004 unchanged", "Flt", "0.30000000000000004", "", 5},
+        {"float 1e-300 unchanged", "Flt", "1e-300", "", 5},
+        {"float 1e15 to 1e15 + 0.125", "Flt", "1e15", "1000000000000000.125", 5},
+        {"text null to a value", "Name", "NULL", "'theirs'", QStringLiteral("mine")},
+        {"text a value to null", "Name", "'first'", "NULL", QStringLiteral("mine")},
+        {"text null unchanged", "Name", "NULL", "", QStringLiteral("mine")},
+    };
+    for (Backend b : {Backend::SQLite, Backend::PostgreSQL}) {
+        const char *n = b == Backend::SQLite ? "sqlite" : "postgresql";
+        for (const Row &r : rows)
+            QTest::addRow("%s %s", n, r.name) << b << QString::fromLatin1(r.column) << QString::fromLatin1(r.stored)
+                                              << QString::fromLatin1(r.theirs) << r.mine;
+    }
+}
+
+void TstDataSet::numbersAndNullsCompareExactly()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+    QFETCH(QString, theirs);
+    QFETCH(QVariant, mine);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    TestDatabase tdb(backend, false);
+    auto conn = tdb.connect();
+    const bool pg = backend == Backend::PostgreSQL;
+    conn->execute(QStringLiteral("CREATE TABLE Amount (Id %1, Code varchar(20), Dec8 decimal(20,8), "
+                                 "Dec4 decimal(18,4), Flt %2, Name varchar(50))")
+                      .arg(Dialect::identityColumn(conn->provider()), pg ? QStringLiteral("double precision") : QStringLiteral("float")));
+    for (const char *code : {"upd", "batch", "del"})
+        conn->execute(QStringLiteral("INSERT INTO Amount (Code, %1) VALUES ('%2', %3)").arg(column, QLatin1String(code), stored));
+    auto open = [&](LockType lock) {
+        auto ds = std::make_unique<DataSet>(conn.get());
+        ds->setSql(QStringLiteral("SELECT Id, Code, Dec8, Dec4, Flt, Name FROM Amount ORDER BY Id"));
+        ds->setLockType(lock);
+        ds->open();
+        return ds;
+    };
+    auto optimistic = open(LockType::Optimistic);
+    auto batch = open(LockType::BatchOptimistic);
+    auto deleting = open(LockType::BatchOptimistic);
+    if (!theirs.isEmpty()) {
+        auto other = tdb.connect();
+        QCOMPARE(other->execute(QStringLiteral("UPDATE Amount SET %1 = %2").arg(column, theirs)), 3);
+    }
+    const bool conflict = !theirs.isEmpty();
+    auto save = [&](const std::function<void()> &fn) {
+        try {
+            fn();
+        } catch (const ConflictError &) {
+            return true;
+        }
+        return false;
+    };
+    const bool updated = save([&] {
+        optimistic->edit();
+        optimistic->setValue(column, mine);
+        optimistic->post();
+    });
+    QCOMPARE(updated, conflict);
+    const bool batchUpdated = save([&] {
+        batch->setRecNo(1);
+        batch->edit();
+        batch->setValue(column, mine);
+        batch->updateBatch();
+    });
+    QCOMPARE(batchUpdated, conflict);
+    QCOMPARE(batch->hasPendingUpdates(), conflict);
+    const bool deleted = save([&] {
+        deleting->setRecNo(2);
+        deleting->remove();
+        deleting->updateBatch();
+    });
+    QCOMPARE(deleted, conflict);
+    QCOMPARE(deleting->hasPendingUpdates(), conflict);
+    QCOMPARE(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM Amount")).toInt(), conflict ? 3 : 2);
 }
 
 // A time another program stored finer than the client reads it (the server keeps
