@@ -25,6 +25,7 @@ struct CachedStatement;
 struct ResultColumns {
     QVector<QString> names;
     QVector<QMetaType> declared;
+    QVector<int> lengths;   // most characters of a text column, -1 when unbounded or unknown
 };
 
 // A prepared statement lent out of the connection's cache for one run. A statement

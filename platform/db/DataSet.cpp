@@ -473,8 +473,17 @@ void Field::setValue(const QVariant &v)
         throw DbError(QStringLiteral("field \"%1\" is not part of the open dataset").arg(m_name));
     if (!m_owner->isEditing())
         throw DbError(QStringLiteral("cannot set field \"%1\": the dataset is not in edit or insert state").arg(m_name));
+    QVariant value = d.convertForField(*this, v);
+    if (m_size > 0 && value.typeId() == QMetaType::QString) {
+        // Counted in characters, as both backends count a column's length.
+        const QString &text = *static_cast<const QString *>(value.constData());
+        const qsizetype chars = text.size() > m_size ? text.toUcs4().size() : text.size();
+        if (chars > m_size)
+            throw DbError(QStringLiteral("the text for field \"%1\" is %2 characters long; the field holds at most %3")
+                              .arg(m_name, QString::number(chars), QString::number(m_size)));
+    }
     Rec *r = d.editRec;
-    r->v[m_index] = d.convertForField(*this, v);
+    r->v[m_index] = std::move(value);
     if (!d.inNewRecord)
         d.modified = true;
     d.changedRow(d.cur);
@@ -684,11 +693,19 @@ std::shared_ptr<const ResultColumns> DataSet::Impl::columnsOf(const QSqlRecord &
     const int n = rec.count();
     out->names.resize(n);
     out->declared.resize(n);
+    out->lengths.fill(-1, n);
     for (int i = 0; i < n; ++i)
         out->names[i] = rec.fieldName(i);
     Connection &conn = *q->m_connection;
-    if (conn.provider() != Provider::SQLite)
+    if (conn.provider() != Provider::SQLite) {
+        // The server's driver knows a text column's length.
+        for (int i = 0; i < n; ++i) {
+            const QSqlField f = rec.field(i);
+            if (f.metaType().id() == QMetaType::QString && f.length() > 0)
+                out->lengths[i] = f.length();
+        }
         return out;
+    }
     QVector<const Connection::TableInfo *> infos;
     try {
         for (const QString &t : detail::tablesOf(q->m_sql))
@@ -703,6 +720,7 @@ std::shared_ptr<const ResultColumns> DataSet::Impl::columnsOf(const QSqlRecord &
             if (c < 0)
                 continue;
             out->declared[i] = Connection::typeOfDeclared(info->columns.at(c).declaredType, Provider::SQLite);
+            out->lengths[i] = info->columns.at(c).length;
             break;
         }
     }
@@ -833,6 +851,8 @@ void DataSet::open()
         } else {
             d->takeFields(rec, types);
             d->fieldsFrom = columns;
+            for (int i = 0; i < n; ++i)
+                d->fields[size_t(i)]->m_size = columns->lengths.value(i, -1);
         }
 
         // Rows.

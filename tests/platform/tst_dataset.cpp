@@ -86,6 +86,8 @@ private slots:
     void paramsAndReopen();
     void integerFieldsRefuseWhatTheyCannotHold_data() { TestDatabase::addBackendColumn(); }
     void integerFieldsRefuseWhatTheyCannotHold();
+    void textsLongerThanTheirColumnAreRefused_data() { TestDatabase::addBackendColumn(); }
+    void textsLongerThanTheirColumnAreRefused();
     void keptStatementServesEveryOpening_data() { TestDatabase::addBackendColumn(); }
     void keptStatementServesEveryOpening();
     void disableControlsHoldsViewSignals();
@@ -323,6 +325,30 @@ void TstDataSet::integerFieldsRefuseWhatTheyCannotHold()
     ds.setValue(QStringLiteral("Big"), QStringLiteral("3000000000"));
     ds.post();
     QCOMPARE(conn->scalar(QStringLiteral("SELECT Big FROM Num")).toLongLong(), 3000000000LL);
+}
+
+// A text column's declared length holds on both backends, counted in characters
+// (a character beyond the basic plane is one); a computed text has no length.
+void TstDataSet::textsLongerThanTheirColumnAreRefused()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = std::make_unique<DataSet>(fx.conn.get());
+    ds->setSql(QStringLiteral("SELECT Id, Code, Name, Code || Name AS Both FROM Item ORDER BY Code"));
+    ds->open();
+    QCOMPARE(ds->fieldByName(QStringLiteral("Code"))->size(), 20);
+    QCOMPARE(ds->fieldByName(QStringLiteral("Name"))->size(), 50);
+    QCOMPARE(ds->fieldByName(QStringLiteral("Both"))->size(), -1);
+    ds->edit();
+    QVERIFY_THROWS_EXCEPTION(DbError, ds->setValue(QStringLiteral("Code"), QString(21, QLatin1Char('x'))));
+    QCOMPARE(ds->value(QStringLiteral("Code")).toString(), QStringLiteral("A1"));
+    const QString faces = QString::fromUcs4(std::u32string(20, U'\U0001F600').c_str(), 20);   // 40 UTF-16 units
+    ds->setValue(QStringLiteral("Code"), faces);
+    ds->setValue(QStringLiteral("Both"), QString(100, QLatin1Char('b')));
+    ds->post();
+    QCOMPARE(fx.conn->scalar(QStringLiteral("SELECT Code FROM Item WHERE Id = :id"),
+                             {{QStringLiteral("id"), ds->value(QStringLiteral("Id"))}}).toString(), faces);
 }
 
 void TstDataSet::paramsAndReopen()
