@@ -83,6 +83,8 @@ private slots:
     void cursorRules();
     void fieldsAndTypes_data() { TestDatabase::addBackendColumn(); }
     void fieldsAndTypes();
+    void dateTextsAreOneSet_data();
+    void dateTextsAreOneSet();
     void paramsAndReopen();
     void integerFieldsRefuseWhatTheyCannotHold_data() { TestDatabase::addBackendColumn(); }
     void integerFieldsRefuseWhatTheyCannotHold();
@@ -291,6 +293,79 @@ void TstDataSet::fieldsAndTypes()
 
 // A number typed into an integer field is rounded (halves away from zero); one the
 // field cannot hold is refused, never wrapped round into another number.
+// A date typed into a field and a date in a filter are read by the same rules: a
+// text one refuses the other refuses too, and a time keeps its milliseconds typed,
+// written and read again.
+void TstDataSet::dateTextsAreOneSet_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected");   // invalid: refused
+    const QDate day(2023, 3, 1);   // the fixture's items were made in 2024
+    struct Row {
+        const char *name, *text;
+        QDateTime expected;
+    };
+    const Row rows[] = {
+        {"date", "2023-03-01", QDateTime(day, QTime(0, 0))},
+        {"date with slashes", "2023/03/01", QDateTime(day, QTime(0, 0))},
+        {"minutes", "2023-03-01 09:30", QDateTime(day, QTime(9, 30))},
+        {"milliseconds", "2023-03-01 09:30:00.123", QDateTime(day, QTime(9, 30, 0, 123))},
+        {"milliseconds after T", "2023-03-01T09:30:00.123", QDateTime(day, QTime(9, 30, 0, 123))},
+        {"finer rounds", "2023-03-01 09:30:00.1235", QDateTime(day, QTime(9, 30, 0, 124))},
+        {"zone not kept", "2023-03-01 09:30:00Z", QDateTime(day, QTime(9, 30))},
+        {"dots", "2023.03.01", QDateTime()},
+        {"day first", "01/03/2024", QDateTime()},
+        {"mixed separators", "2023-03/01", QDateTime()},
+        {"no month 13", "2023-13-01", QDateTime()},
+        {"no hour 25", "2023-03-01 25:00", QDateTime()},
+        {"words after", "2023-03-01 09:30 tomorrow", QDateTime()},
+    };
+    for (Backend b : {Backend::SQLite, Backend::PostgreSQL}) {
+        const char *n = b == Backend::SQLite ? "sqlite" : "postgresql";
+        for (const Row &r : rows)
+            QTest::addRow("%s %s", n, r.name) << b << QString::fromLatin1(r.text) << r.expected;
+    }
+}
+
+void TstDataSet::dateTextsAreOneSet()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = fx.items();
+    const QString made = QStringLiteral("Made");
+    const QString filter = QStringLiteral("Made = #%1#").arg(text);
+    ds->edit();
+    bool typed = true;
+    try {
+        ds->setValue(made, text);
+    } catch (const DbError &) {
+        typed = false;
+    }
+    bool filtered = true;
+    try {
+        DataSet probe(fx.conn.get());
+        probe.setFilter(filter);
+    } catch (const FilterError &) {
+        filtered = false;
+    }
+    QCOMPARE(typed, expected.isValid());
+    QCOMPARE(filtered, expected.isValid());
+    if (!expected.isValid())
+        return;
+    QCOMPARE(ds->value(made).toDateTime(), expected);
+    ds->post();
+    auto again = fx.items();
+    again->setFilter(filter);
+    again->setFiltered(true);
+    QCOMPARE(again->recordCount(), 1);
+    QCOMPARE(again->value(QStringLiteral("Code")).toString(), QStringLiteral("A1"));
+    QCOMPARE(again->value(made).toDateTime(), expected);
+}
+
 void TstDataSet::integerFieldsRefuseWhatTheyCannotHold()
 {
     QFETCH(Backend, backend);
