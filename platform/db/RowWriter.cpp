@@ -65,8 +65,9 @@ void RowWriter::resolveTarget()
                           : (mt.id() == QMetaType::QDateTime || mt.id() == QMetaType::QDate) ? 2
                           : mt.id() == QMetaType::QByteArray ? 3 : 0;
         t.scale[i] = col.scale;
-        t.castType[i] = col.declaredType.startsWith(QLatin1String("real")) ? QStringLiteral("real")
-                                                                           : QStringLiteral("double precision");
+        t.castType[i] = col.declaredType.startsWith(QLatin1String("real"))    ? QStringLiteral("real")
+                        : col.declaredType.startsWith(QLatin1String("money")) ? QStringLiteral("money")
+                                                                               : QStringLiteral("double precision");
     }
     const QStringList keys = keyColumns.isEmpty() ? info.primaryKey() : keyColumns;
     for (const QString &k : keys) {
