@@ -66,6 +66,10 @@ int main(int argc, char *argv[])
 {
     if (onlyCreatesDemo(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The suite's times are local. Naming the zone file once spares the C library
+    // reading /etc/localtime again for every local time the data layer converts.
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Halvern"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));

@@ -53,11 +53,8 @@ bool toNumber(const QVariant &v, double *out)
         *out = v.toDouble();
         return true;
     }
-    if (t == QMetaType::QString) {
-        bool ok = false;
-        *out = v.toString().trimmed().toDouble(&ok);
-        return ok;
-    }
+    if (t == QMetaType::QString)
+        return parseNumber(*static_cast<const QString *>(v.constData()), out);
     return false;
 }
 
@@ -374,7 +371,8 @@ private:
     [[noreturn]] void fail(const QString &why, int pos = -1) const
     {
         const int at = pos >= 0 ? pos : cur().pos;
-        throw FilterError(QStringLiteral("malformed filter \"%1\": %2 at position %3").arg(m_text, why).arg(at + 1));
+        // Filled in one pass: a '%1' the user typed stays as typed.
+        throw FilterError(QStringLiteral("malformed filter \"%1\": %2 at position %3").arg(m_text, why, QString::number(at + 1)));
     }
     const Token &cur() const { return m_tokens.at(m_i); }
     Token take() { return m_tokens.at(m_i++); }
@@ -637,9 +635,9 @@ private:
             return n;
         }
         case Tok::Date: {
-            const QDateTime dt = parseDateTime(QString(lit.text).replace(QLatin1Char('/'), QLatin1Char('-')));
+            const QDateTime dt = parseDateTime(lit.text);
             if (!dt.isValid())
-                fail(QStringLiteral("\"%1\" is not a date (yyyy-mm-dd)").arg(lit.text), lit.pos);
+                fail(QStringLiteral("\"%1\" is not a date (yyyy-mm-dd or yyyy/mm/dd)").arg(lit.text), lit.pos);
             auto n = std::make_shared<TimeCompare>();
             n->field = field;
             n->op = op;
@@ -648,9 +646,8 @@ private:
         }
         case Tok::String: {
             if (isNumberType(t)) {
-                bool ok = false;
-                const double d = lit.text.trimmed().toDouble(&ok);
-                if (ok) {
+                double d = 0;
+                if (parseNumber(lit.text, &d)) {
                     auto n = std::make_shared<NumberCompare>();
                     n->field = field;
                     n->op = op;
@@ -659,7 +656,7 @@ private:
                 }
             }
             if (isTimeType(t)) {
-                const QDateTime dt = parseDateTime(QString(lit.text).replace(QLatin1Char('/'), QLatin1Char('-')));
+                const QDateTime dt = parseDateTime(lit.text);
                 if (dt.isValid()) {
                     auto n = std::make_shared<TimeCompare>();
                     n->field = field;

@@ -8,7 +8,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <ctime>
 #include <memory>
 
 namespace pellor::db {
@@ -64,27 +63,10 @@ int Connection::TableInfo::indexOf(const QString &column) const
     return -1;
 }
 
-namespace {
-// Without TZ the C library looks at /etc/localtime again for every local time it
-// converts, which makes reading dates several times slower. Naming the same file
-// once keeps the same zone and reads it once.
-void settleTimeZone()
-{
-    static const bool done = [] {
-        if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
-            qputenv("TZ", ":/etc/localtime");
-            tzset();
-        }
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-} // namespace
 
 Connection::Connection(QObject *parent)
     : QObject(parent)
 {
-    settleTimeZone();
     // Qt's connection names are process-wide, while each sibling library links
     // its own copy of this layer (and counter): the counter's address keeps the
     // copies apart, or one copy's connection would replace the other's.
@@ -223,6 +205,7 @@ void Connection::close()
         } catch (...) {
         }
     }
+    emit aboutToClose();
     m_p->statements.clear();
     m_p->tables.clear();
     m_p->open = false;
@@ -514,6 +497,7 @@ const Connection::TableInfo &Connection::tableInfo(const QString &table)
                 c.declaredType = r.at(1).toString().toLower().trimmed();
                 c.primaryKey = r.at(2).toInt() > 0;
                 pkCount += c.primaryKey ? 1 : 0;
+                describeDeclared(c);
                 info.columns << c;
             }
             // A single INTEGER PRIMARY KEY is the rowid: filled in when left out.
@@ -546,6 +530,7 @@ const Connection::TableInfo &Connection::tableInfo(const QString &table)
                 c.declaredType = r.at(1).toString().toLower();
                 c.primaryKey = r.at(2).toBool();
                 c.identity = r.at(3).toBool();
+                describeDeclared(c);
                 info.columns << c;
             }
         }
@@ -571,6 +556,35 @@ QMetaType Connection::typeOfDeclared(const QString &declaredType, Provider)
         || t == QLatin1String("bytea"))
         return QMetaType(QMetaType::QByteArray);
     return QMetaType(QMetaType::QString);
+}
+
+void Connection::describeDeclared(ColumnInfo &column)
+{
+    const QString t = column.declaredType.toLower().trimmed();
+    QVector<int> numbers;   // the figures in "(p, s)"
+    const int open = t.indexOf(QLatin1Char('('));
+    if (open >= 0) {
+        const int close = t.indexOf(QLatin1Char(')'), open);
+        for (const QString &part : t.mid(open + 1, close < 0 ? -1 : close - open - 1).split(QLatin1Char(','))) {
+            bool ok = false;
+            const int n = part.trimmed().toInt(&ok);
+            if (ok)
+                numbers << n;
+        }
+    }
+    column.length = -1;
+    column.decimal = false;
+    column.scale = -1;
+    if (t.contains(QLatin1String("char")) && !t.contains(QLatin1String("[]"))) {
+        if (numbers.size() == 1 && numbers.first() > 0)
+            column.length = numbers.first();
+    } else if (t.startsWith(QLatin1String("decimal")) || t.startsWith(QLatin1String("numeric"))) {
+        column.decimal = true;
+        if (numbers.size() == 2)
+            column.scale = numbers.at(1);
+        else if (numbers.size() == 1)
+            column.scale = 0;
+    }
 }
 
 void Connection::beginTrans()

@@ -25,6 +25,7 @@ struct CachedStatement;
 struct ResultColumns {
     QVector<QString> names;
     QVector<QMetaType> declared;
+    QVector<int> lengths;   // most characters of a text column, -1 when unbounded or unknown
 };
 
 // A prepared statement lent out of the connection's cache for one run. A statement
@@ -120,6 +121,12 @@ public:
         QString declaredType;   // lower-case, as declared
         bool primaryKey = false;
         bool identity = false;  // filled by the database when left out of an INSERT
+        // From the declared type: the most characters a text column holds (-1 when
+        // unbounded), and for an exact decimal column (decimal, numeric) its places
+        // after the point (-1 when the type fixes none).
+        int length = -1;
+        bool decimal = false;
+        int scale = -1;
     };
     struct TableInfo {
         QString name;           // as the catalog spells it; empty when no such table
@@ -131,11 +138,17 @@ public:
     // The value type a declared column type reads as (SQLite hands out texts and
     // integers for dates, floats and bits; the declared type says what they are).
     static QMetaType typeOfDeclared(const QString &declaredType, Provider p);
+    // Fills the length, decimal and scale of a column from its declared type
+    // ("varchar(30)", "character varying(30)", "decimal(18,4)", "numeric").
+    static void describeDeclared(ColumnInfo &column);
 
 signals:
     // A transaction begun with beginTrans ended: committed, or rolled back (also
     // when the connection closes with it open).
     void transactionEnded(bool committed);
+    // The connection is about to close (before a reopening, too): statements
+    // prepared on it are dropped now and made again on the next open.
+    void aboutToClose();
 
 private:
     friend class StatementLease;

@@ -14,7 +14,10 @@
 //            -> stateChanged -> afterScroll
 //   setValue: fieldChanged(field) after the value is stored
 //   post:    beforePost (may throw Abort or anything: nothing changes, state stays)
-//            -> write (optimistic: the row now; batch: kept in the client)
+//            -> write (optimistic: the row now; batch: kept in the client; an
+//               optimistic write inside the caller's transaction counts only once
+//               that commits: a rollback leaves the record pending with the values
+//               it was read with, and the next post writes it again)
 //            -> state Browse -> stateChanged -> afterPost
 //            a failing write leaves the record in Edit/Insert and rethrows
 //            (no-op when not editing)
@@ -126,9 +129,10 @@ public:
     RecordStatus recordStatus(int row) const;
     bool hasPendingUpdates() const;
     // Writes the inserts, then the updates, then the deletes; inside the connection's
-    // transaction when one is open, else in one of its own. On failure nothing is
-    // marked written (a retry writes everything again) and DbError/ConflictError is
-    // thrown. A pending edit is posted first.
+    // transaction when one is open, else in one of its own. Updates and deletes find
+    // the row as it was read (a delete by all its columns): a row changed since is a
+    // ConflictError. On failure nothing is marked written (a retry writes everything
+    // again) and DbError/ConflictError is thrown. A pending edit is posted first.
     void updateBatch();
     void cancelBatch();         // drops every pending change, records back as read
 

@@ -113,23 +113,6 @@ QString Field::displayText() const
 
 namespace {
 
-QString plainNumber(double v)
-{
-    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
-        return QString::number(qint64(v));
-    QString s = QString::number(v, 'g', 15);
-    if (s.contains(QLatin1Char('e'))) {
-        s = QString::number(v, 'f', 10);
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-        if (s == QLatin1String("-0"))   // a tiny negative rest of arithmetic
-            s = QStringLiteral("0");
-    }
-    return s;
-}
-
 // Splits a mask into its ';' sections, quoted runs left whole.
 QStringList maskSections(const QString &mask)
 {
@@ -249,7 +232,7 @@ QString formatSection(double value, const QString &section, bool withSign)
 QString Field::formatNumber(double value, const QString &mask)
 {
     if (mask.isEmpty())
-        return plainNumber(value);
+        return detail::numberText(value);
     const QStringList sections = maskSections(mask);
     if (sections.size() >= 3 && value == 0 && !sections.at(2).isEmpty())
         return formatSection(value, sections.at(2), false);

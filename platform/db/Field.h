@@ -22,7 +22,8 @@ public:
     QVariant value() const;
     // Sets the value in the current record; the dataset must be in edit or insert
     // state (else DbError). The value is converted to the field's type (a text that is
-    // no number for a numeric field is a DbError; an empty text is null).
+    // no number for a numeric field is a DbError; an empty text is null); a text
+    // longer than size() is a DbError naming the field.
     // Runs the field-change handler.
     void setValue(const QVariant &v);
     void clear() { setValue(QVariant()); }
@@ -46,6 +47,10 @@ public:
     static QString formatNumber(double value, const QString &mask);
     static QString formatDate(const QDateTime &value, const QString &format);
 
+    // The most characters a text field holds, as its column is declared (-1 when
+    // unbounded or not known): a longer text is refused by setValue.
+    int size() const { return m_size; }
+
     // Read-only is for views and data controls: code may still set the value.
     void setReadOnly(bool ro) { m_readOnly = ro; }
     bool isReadOnly() const { return m_readOnly; }
@@ -60,6 +65,7 @@ private:
     int m_index;
     QString m_name;
     QMetaType m_type;
+    int m_size = -1;
     QString m_displayFormat;
     QString m_label;
     bool m_readOnly = false;

@@ -175,10 +175,7 @@ QVariant bindable(const QVariant &v)
     case QMetaType::QDateTime: {
         if (v.isNull())
             return QVariant();
-        const QDateTime dt = v.toDateTime();
-        const QTime t = dt.time();
-        return t.msec() ? dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
-                        : dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return dateTimeText(v.toDateTime());
     }
     case QMetaType::QDate:
         return v.isNull() ? QVariant() : QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
@@ -187,72 +184,6 @@ QVariant bindable(const QVariant &v)
     default:
         return v;
     }
-}
-
-namespace {
-inline int digits(QStringView s, int pos, int count, bool *ok)
-{
-    int v = 0;
-    for (int k = 0; k < count; ++k) {
-        if (pos + k >= s.size()) {
-            *ok = false;
-            return 0;
-        }
-        const char16_t c = s.at(pos + k).unicode();
-        if (c < u'0' || c > u'9') {
-            *ok = false;
-            return 0;
-        }
-        v = v * 10 + (c - u'0');
-    }
-    return v;
-}
-} // namespace
-
-QDateTime parseDateTime(QStringView s)
-{
-    bool ok = true;
-    s = s.trimmed();
-    if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
-        return QDateTime();
-    const int y = digits(s, 0, 4, &ok), mo = digits(s, 5, 2, &ok), d = digits(s, 8, 2, &ok);
-    if (!ok)
-        return QDateTime();
-    const QDate date(y, mo, d);
-    if (!date.isValid())
-        return QDateTime();
-    if (s.size() == 10)
-        return QDateTime(date, QTime(0, 0));
-    if (s.size() < 16 || (s.at(10) != QLatin1Char(' ') && s.at(10) != QLatin1Char('T')) || s.at(13) != QLatin1Char(':'))
-        return QDateTime();
-    const int h = digits(s, 11, 2, &ok), mi = digits(s, 14, 2, &ok);
-    int sec = 0, ms = 0;
-    bool roundUp = false;
-    int pos = 16;
-    if (pos < s.size() && s.at(pos) == QLatin1Char(':')) {
-        sec = digits(s, pos + 1, 2, &ok);
-        pos += 3;
-        if (pos < s.size() && s.at(pos) == QLatin1Char('.')) {
-            ++pos;
-            int scale = 100;
-            while (pos < s.size() && s.at(pos).isDigit()) {
-                const int digit = s.at(pos).unicode() - u'0';
-                if (scale > 0)
-                    ms += digit * scale;
-                else if (scale == 0)
-                    roundUp = digit >= 5;   // to the nearest millisecond, as SQLite and the server driver do
-                scale = scale > 0 ? scale / 10 : -1;
-                ++pos;
-            }
-        }
-    }
-    if (!ok)
-        return QDateTime();
-    // A trailing zone ("Z", "+08:00") is not kept: the suite's times are local.
-    const QTime time(h, mi, sec, ms);
-    if (!time.isValid())
-        return QDateTime();
-    return roundUp ? QDateTime(date, time).addMSecs(1) : QDateTime(date, time);
 }
 
 bool isPlainIdentifier(const QString &name)

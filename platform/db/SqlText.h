@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "platform/db/ValueConversion.h"
+
 class QSqlQuery;
 
 namespace pellor::db::detail {
@@ -22,10 +24,6 @@ QStringList tablesOf(const QString &sql);
 // The value as it is bound: dates and times as text "yyyy-MM-dd hh:mm:ss[.zzz]" (the
 // form SQLite's own date functions use, and what PostgreSQL reads as local time).
 QVariant bindable(const QVariant &v);
-
-// Fast reading of "yyyy-MM-dd[ T]hh:mm[:ss[.zzz]]" (or a date alone); invalid on failure.
-// Finer fractions of a second round to the nearest millisecond.
-QDateTime parseDateTime(QStringView text);
 
 // Plain identifier (letters, digits, '_', not starting with a digit).
 bool isPlainIdentifier(const QString &name);

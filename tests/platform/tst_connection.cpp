@@ -15,6 +15,7 @@ using pellor::test::TestDatabase;
 class TstConnection : public QObject {
     Q_OBJECT
 private slots:
+    void leavesTheProcessEnvironmentAlone();
     void parse_data();
     void parse();
     void parseRefuses_data();
@@ -32,6 +33,23 @@ private slots:
     void dialectExpressions_data() { TestDatabase::addBackendColumn(); }
     void dialectExpressions();
 };
+
+// The module lives in someone else's process: making and opening connections
+// changes nothing process-wide (the time zone the host runs in, for one). First of
+// the tests, so that no connection was made before.
+void TstConnection::leavesTheProcessEnvironmentAlone()
+{
+    const QByteArray tzBefore = qgetenv("TZ");
+    const bool tzSet = qEnvironmentVariableIsSet("TZ");
+    {
+        TestDatabase tdb(Backend::SQLite);
+        auto conn = tdb.connect();
+        Connection another;
+        QCOMPARE(conn->scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+    }
+    QCOMPARE(qEnvironmentVariableIsSet("TZ"), tzSet);
+    QCOMPARE(qgetenv("TZ"), tzBefore);
+}
 
 void TstConnection::parse_data()
 {

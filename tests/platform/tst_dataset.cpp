@@ -83,14 +83,20 @@ private slots:
     void cursorRules();
     void fieldsAndTypes_data() { TestDatabase::addBackendColumn(); }
     void fieldsAndTypes();
+    void dateTextsAreOneSet_data();
+    void dateTextsAreOneSet();
     void paramsAndReopen();
     void integerFieldsRefuseWhatTheyCannotHold_data() { TestDatabase::addBackendColumn(); }
     void integerFieldsRefuseWhatTheyCannotHold();
+    void textsLongerThanTheirColumnAreRefused_data() { TestDatabase::addBackendColumn(); }
+    void textsLongerThanTheirColumnAreRefused();
     void keptStatementServesEveryOpening_data() { TestDatabase::addBackendColumn(); }
     void keptStatementServesEveryOpening();
     void disableControlsHoldsViewSignals();
     void optimisticWritesAtOnce_data() { TestDatabase::addBackendColumn(); }
     void optimisticWritesAtOnce();
+    void writesAfterReopen_data() { TestDatabase::addBackendColumn(); }
+    void writesAfterReopen();
     void batchWriteAndCancel_data() { TestDatabase::addBackendColumn(); }
     void batchWriteAndCancel();
     void failedBatchIsRewrittenWhole_data() { TestDatabase::addBackendColumn(); }
@@ -103,6 +109,8 @@ private slots:
     void conflictWithSecondConnection();
     void unchangedColumnsDoNotConflict_data() { TestDatabase::addBackendColumn(); }
     void unchangedColumnsDoNotConflict();
+    void numbersAndNullsCompareExactly_data();
+    void numbersAndNullsCompareExactly();
     void timesCompareAsTheyAreRead_data();
     void timesCompareAsTheyAreRead();
     void bookmarksAndLocate();
@@ -285,6 +293,79 @@ void TstDataSet::fieldsAndTypes()
 
 // A number typed into an integer field is rounded (halves away from zero); one the
 // field cannot hold is refused, never wrapped round into another number.
+// A date typed into a field and a date in a filter are read by the same rules: a
+// text one refuses the other refuses too, and a time keeps its milliseconds typed,
+// written and read again.
+void TstDataSet::dateTextsAreOneSet_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected");   // invalid: refused
+    const QDate day(2023, 3, 1);   // the fixture's items were made in 2024
+    struct Row {
+        const char *name, *text;
+        QDateTime expected;
+    };
+    const Row rows[] = {
+        {"date", "2023-03-01", QDateTime(day, QTime(0, 0))},
+        {"date with slashes", "2023/03/01", QDateTime(day, QTime(0, 0))},
+        {"minutes", "2023-03-01 09:30", QDateTime(day, QTime(9, 30))},
+        {"milliseconds", "2023-03-01 09:30:00.123", QDateTime(day, QTime(9, 30, 0, 123))},
+        {"milliseconds after T", "2023-03-01T09:30:00.123", QDateTime(day, QTime(9, 30, 0, 123))},
+        {"finer rounds", "2023-03-01 09:30:00.1235", QDateTime(day, QTime(9, 30, 0, 124))},
+        {"zone not kept", "2023-03-01 09:30:00Z", QDateTime(day, QTime(9, 30))},
+        {"dots", "2023.03.01", QDateTime()},
+        {"day first", "01/03/2024", QDateTime()},
+        {"mixed separators", "2023-03/01", QDateTime()},
+        {"no month 13", "2023-13-01", QDateTime()},
+        {"no hour 25", "2023-03-01 25:00", QDateTime()},
+        {"words after", "2023-03-01 09:30 tomorrow", QDateTime()},
+    };
+    for (Backend b : {Backend::SQLite, Backend::PostgreSQL}) {
+        const char *n = b == Backend::SQLite ? "sqlite" : "postgresql";
+        for (const Row &r : rows)
+            QTest::addRow("%s %s", n, r.name) << b << QString::fromLatin1(r.text) << r.expected;
+    }
+}
+
+void TstDataSet::dateTextsAreOneSet()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = fx.items();
+    const QString made = QStringLiteral("Made");
+    const QString filter = QStringLiteral("Made = #%1#").arg(text);
+    ds->edit();
+    bool typed = true;
+    try {
+        ds->setValue(made, text);
+    } catch (const DbError &) {
+        typed = false;
+    }
+    bool filtered = true;
+    try {
+        DataSet probe(fx.conn.get());
+        probe.setFilter(filter);
+    } catch (const FilterError &) {
+        filtered = false;
+    }
+    QCOMPARE(typed, expected.isValid());
+    QCOMPARE(filtered, expected.isValid());
+    if (!expected.isValid())
+        return;
+    QCOMPARE(ds->value(made).toDateTime(), expected);
+    ds->post();
+    auto again = fx.items();
+    again->setFilter(filter);
+    again->setFiltered(true);
+    QCOMPARE(again->recordCount(), 1);
+    QCOMPARE(again->value(QStringLiteral("Code")).toString(), QStringLiteral("A1"));
+    QCOMPARE(again->value(made).toDateTime(), expected);
+}
+
 void TstDataSet::integerFieldsRefuseWhatTheyCannotHold()
 {
     QFETCH(Backend, backend);
@@ -319,6 +400,30 @@ void TstDataSet::integerFieldsRefuseWhatTheyCannotHold()
     ds.setValue(QStringLiteral("Big"), QStringLiteral("3000000000"));
     ds.post();
     QCOMPARE(conn->scalar(QStringLiteral("SELECT Big FROM Num")).toLongLong(), 3000000000LL);
+}
+
+// A text column's declared length holds on both backends, counted in characters
+// (a character beyond the basic plane is one); a computed text has no length.
+void TstDataSet::textsLongerThanTheirColumnAreRefused()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = std::make_unique<DataSet>(fx.conn.get());
+    ds->setSql(QStringLiteral("SELECT Id, Code, Name, Code || Name AS Both FROM Item ORDER BY Code"));
+    ds->open();
+    QCOMPARE(ds->fieldByName(QStringLiteral("Code"))->size(), 20);
+    QCOMPARE(ds->fieldByName(QStringLiteral("Name"))->size(), 50);
+    QCOMPARE(ds->fieldByName(QStringLiteral("Both"))->size(), -1);
+    ds->edit();
+    QVERIFY_THROWS_EXCEPTION(DbError, ds->setValue(QStringLiteral("Code"), QString(21, QLatin1Char('x'))));
+    QCOMPARE(ds->value(QStringLiteral("Code")).toString(), QStringLiteral("A1"));
+    const QString faces = QString::fromUcs4(std::u32string(20, U'\U0001F600').c_str(), 20);   // 40 UTF-16 units
+    ds->setValue(QStringLiteral("Code"), faces);
+    ds->setValue(QStringLiteral("Both"), QString(100, QLatin1Char('b')));
+    ds->post();
+    QCOMPARE(fx.conn->scalar(QStringLiteral("SELECT Code FROM Item WHERE Id = :id"),
+                             {{QStringLiteral("id"), ds->value(QStringLiteral("Id"))}}).toString(), faces);
 }
 
 void TstDataSet::paramsAndReopen()
@@ -444,6 +549,41 @@ void TstDataSet::optimisticWritesAtOnce()
     ds->remove();
     QCOMPARE(fx.count(), 3);
     QCOMPARE(ds->recordCount(), 3);
+}
+
+// The writes a dataset prepared belong to the connection's database handle: after
+// the connection is closed and opened again (a reconnect) they are made afresh.
+void TstDataSet::writesAfterReopen()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    Fixture fx(backend);
+    auto ds = fx.items();
+    auto batch = fx.items(LockType::BatchOptimistic);
+    auto save = [&](const QString &name) {
+        ds->edit();
+        ds->setValue(QStringLiteral("Name"), name);
+        ds->post();
+        ds->append();
+        ds->setValue(QStringLiteral("Code"), name);
+        ds->post();
+        batch->last();
+        batch->edit();
+        batch->setValue(QStringLiteral("Name"), name);
+        batch->updateBatch();
+    };
+    save(QStringLiteral("before"));
+    for (int round = 0; round < 2; ++round) {
+        fx.conn->close();
+        fx.conn->open();
+        const QString name = QStringLiteral("after %1").arg(round);
+        save(name);
+        QCOMPARE(fx.count(QStringLiteral("Name = '%1'").arg(name)), 2);
+        QCOMPARE(fx.count(QStringLiteral("Code = '%1'").arg(name)), 1);
+    }
+    ds->first();
+    ds->remove();
+    QCOMPARE(fx.count(), 5);
 }
 
 void TstDataSet::batchWriteAndCancel()
@@ -706,6 +846,8 @@ void TstDataSet::conflictWithSecondConnection_data()
         QTest::addRow("%s changed, batch", n) << b << changed << true << false;
         QTest::addRow("%s deleted, batch", n) << b << deleted << true << false;
         QTest::addRow("%s deleted, my delete", n) << b << deleted << true << true;
+        QTest::addRow("%s changed, my delete", n) << b << changed << true << true;
+        QTest::addRow("%s changed, my optimistic delete", n) << b << changed << false << true;
     }
 }
 
@@ -743,8 +885,12 @@ void TstDataSet::conflictWithSecondConnection()
     QVERIFY(!fx.conn->inTransaction());
     if (batch)
         QVERIFY(ds->hasPendingUpdates());   // kept for the user to decide
+    else if (deleteMine)
+        QCOMPARE(ds->recordCount(), 3);     // the record stays
     else
         QCOMPARE(ds->state(), DataSetState::Edit);
+    if (deleteMine && otherChange.startsWith(QLatin1String("UPDATE")))
+        QCOMPARE(fx.count(), 3);            // their row stays
 }
 
 void TstDataSet::unchangedColumnsDoNotConflict()
@@ -770,6 +916,109 @@ void TstDataSet::unchangedColumnsDoNotConflict()
     ds->setValue(QStringLiteral("Made"), QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
     ds->post();
     QCOMPARE(fx.count(QStringLiteral("Name = 'was null' AND Qty = 5")), 1);
+}
+
+// Another workstation's change is found however small: a decimal by its decimal
+// value (never as a float within a tolerance), a float by the very number read, a
+// null against a value either way. An unchanged value is never taken for a change.
+// Updates compare the columns they change; a delete compares the whole row.
+void TstDataSet::numbersAndNullsCompareExactly_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("stored");   // SQL literal written before the read
+    QTest::addColumn<QString>("theirs");   // SQL literal another workstation writes after it; empty: none
+    QTest::addColumn<QVariant>("mine");
+    struct Row {
+        const char *name, *column, *stored, *theirs;
+        QVariant mine;
+    };
+    const Row rows[] = {
+        {"decimal 100 to 100.00000001", "Dec8", "100", "100.00000001", 5},
+        {"decimal 100 unchanged", "Dec8", "100", "", 5},
+        {"decimal 0.1 unchanged", "Dec8", "0.1", "", 5},
+        {"decimal 1,000,000.0001 to .0002", "Dec4", "1000000.0001", "1000000.0002", 5},
+        {"decimal 1,000,000.0001 unchanged", "Dec4", "1000000.0001", "", 5},
+        {"decimal 99,999,999,999.9999 unchanged", "Dec4", "99999999999.9999", "", 5},
+        {"decimal null to 0", "Dec4", "NULL", "0", 5},
+        {"decimal 0 to null", "Dec4", "0", "NULL", 5},
+        {"float 0.30000000000000004 to 0.3", "Flt", "0.30000000000000004", "0.3", 5},
+        {"float 0.30000000000000004 unchanged", "Flt", "0.30000000000000004", "", 5},
+        {"float 1e-300 unchanged", "Flt", "1e-300", "", 5},
+        {"float 1e15 to 1e15 + 0.125", "Flt", "1e15", "1000000000000000.125", 5},
+        {"text null to a value", "Name", "NULL", "'theirs'", QStringLiteral("mine")},
+        {"text a value to null", "Name", "'first'", "NULL", QStringLiteral("mine")},
+        {"text null unchanged", "Name", "NULL", "", QStringLiteral("mine")},
+    };
+    for (Backend b : {Backend::SQLite, Backend::PostgreSQL}) {
+        const char *n = b == Backend::SQLite ? "sqlite" : "postgresql";
+        for (const Row &r : rows)
+            QTest::addRow("%s %s", n, r.name) << b << QString::fromLatin1(r.column) << QString::fromLatin1(r.stored)
+                                              << QString::fromLatin1(r.theirs) << r.mine;
+    }
+}
+
+void TstDataSet::numbersAndNullsCompareExactly()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+    QFETCH(QString, theirs);
+    QFETCH(QVariant, mine);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    TestDatabase tdb(backend, false);
+    auto conn = tdb.connect();
+    const bool pg = backend == Backend::PostgreSQL;
+    conn->execute(QStringLiteral("CREATE TABLE Amount (Id %1, Code varchar(20), Dec8 decimal(20,8), "
+                                 "Dec4 decimal(18,4), Flt %2, Name varchar(50))")
+                      .arg(Dialect::identityColumn(conn->provider()), pg ? QStringLiteral("double precision") : QStringLiteral("float")));
+    for (const char *code : {"upd", "batch", "del"})
+        conn->execute(QStringLiteral("INSERT INTO Amount (Code, %1) VALUES ('%2', %3)").arg(column, QLatin1String(code), stored));
+    auto open = [&](LockType lock) {
+        auto ds = std::make_unique<DataSet>(conn.get());
+        ds->setSql(QStringLiteral("SELECT Id, Code, Dec8, Dec4, Flt, Name FROM Amount ORDER BY Id"));
+        ds->setLockType(lock);
+        ds->open();
+        return ds;
+    };
+    auto optimistic = open(LockType::Optimistic);
+    auto batch = open(LockType::BatchOptimistic);
+    auto deleting = open(LockType::BatchOptimistic);
+    if (!theirs.isEmpty()) {
+        auto other = tdb.connect();
+        QCOMPARE(other->execute(QStringLiteral("UPDATE Amount SET %1 = %2").arg(column, theirs)), 3);
+    }
+    const bool conflict = !theirs.isEmpty();
+    auto save = [&](const std::function<void()> &fn) {
+        try {
+            fn();
+        } catch (const ConflictError &) {
+            return true;
+        }
+        return false;
+    };
+    const bool updated = save([&] {
+        optimistic->edit();
+        optimistic->setValue(column, mine);
+        optimistic->post();
+    });
+    QCOMPARE(updated, conflict);
+    const bool batchUpdated = save([&] {
+        batch->setRecNo(1);
+        batch->edit();
+        batch->setValue(column, mine);
+        batch->updateBatch();
+    });
+    QCOMPARE(batchUpdated, conflict);
+    QCOMPARE(batch->hasPendingUpdates(), conflict);
+    const bool deleted = save([&] {
+        deleting->setRecNo(2);
+        deleting->remove();
+        deleting->updateBatch();
+    });
+    QCOMPARE(deleted, conflict);
+    QCOMPARE(deleting->hasPendingUpdates(), conflict);
+    QCOMPARE(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM Amount")).toInt(), conflict ? 3 : 2);
 }
 
 // A time another program stored finer than the client reads it (the server keeps

@@ -108,6 +108,7 @@ void TstDataSetFilter::malformedKeepsPreviousFilter_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::newRow("unbalanced quote") << "Code like 'AB%";
+    QTest::newRow("unbalanced quote before a digit") << "Code like '%1";
     QTest::newRow("unbalanced parenthesis") << "(Code = 'XB'";
     QTest::newRow("stray parenthesis") << "Code = 'XB')";
     QTest::newRow("missing value") << "Code = ";
@@ -131,7 +132,10 @@ void TstDataSetFilter::malformedKeepsPreviousFilter()
         m_ds->setFilter(filter);
         QFAIL("malformed filter accepted");
     } catch (const FilterError &e) {
-        QVERIFY(e.message().contains(filter.left(6)));
+        // The text is quoted as typed, and where it went wrong is told after it.
+        const QString quoted = QStringLiteral("malformed filter \"") + filter + QStringLiteral("\": ");
+        QVERIFY2(e.message().startsWith(quoted), qPrintable(e.message().left(200)));
+        QVERIFY(e.message().contains(QRegularExpression(QStringLiteral(" at position \\d+$"))));
     }
     QCOMPARE(m_ds->filter(), QStringLiteral("Code like 'a%'"));
     QCOMPARE(visibleCodes(), QStringList({"AB-100", "ab-200", "AC-300"}));

@@ -165,6 +165,8 @@ private slots:
     void bothSchemasDescribeTheSameTables();
     void quoteNoUniqueWithoutCase_data() { SuiteFixture::addBackendColumn(); }
     void quoteNoUniqueWithoutCase();
+    void textsKeepToTheirColumnLength_data() { SuiteFixture::addBackendColumn(); }
+    void textsKeepToTheirColumnLength();
     void datasetsGetProperTypes_data() { SuiteFixture::addBackendColumn(); }
     void datasetsGetProperTypes();
     void yesNoColumnsCompareWithNumbers_data() { SuiteFixture::addBackendColumn(); }
@@ -238,6 +240,37 @@ void TstSchema::quoteNoUniqueWithoutCase()
     QVERIFY_THROWS_EXCEPTION(db::DbError, f.addSheet(QStringLiteral("aB-1"), user));
     f.addSheet(QStringLiteral("Ab-2"), user);
     QCOMPARE(f.count(QStringLiteral("Pellor")), 2);
+}
+
+// A text longer than its column is refused on both backends: by the dataset when
+// it is set (naming the field), and by the database for whoever writes it directly.
+void TstSchema::textsKeepToTheirColumnLength()
+{
+    PELLOR_SUITE_FIXTURE(f);
+    const int user = f.addUser(QStringLiteral("张伟"));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, f.addSheet(QString(51, QLatin1Char('X')), user));
+    const int sheet = f.addSheet(QString(50, QChar(0x8be2)), user);   // 50 characters, whatever their bytes
+    QCOMPARE(f.count(QStringLiteral("Pellor")), 1);
+
+    db::DataSet ds(&f.connection());
+    ds.setSql(QStringLiteral("SELECT Pellor, QuoteNo, Remark FROM Pellor WHERE Pellor = :p"));
+    ds.setParam(QStringLiteral("p"), sheet);
+    ds.open();
+    QCOMPARE(ds.fieldByName(QStringLiteral("QuoteNo"))->size(), 50);
+    QCOMPARE(ds.fieldByName(QStringLiteral("Remark"))->size(), -1);
+    ds.edit();
+    try {
+        ds.setValue(QStringLiteral("QuoteNo"), QString(1000, QLatin1Char('X')));
+        QFAIL("a text longer than its column was taken");
+    } catch (const db::DbError &e) {
+        QVERIFY2(e.message().contains(QLatin1String("\"QuoteNo\""), Qt::CaseInsensitive) && e.message().contains(QLatin1String("50")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(ds.value(QStringLiteral("QuoteNo")).toString(), QString(50, QChar(0x8be2)));
+    ds.setValue(QStringLiteral("QuoteNo"), QString(50, QLatin1Char('Y')));
+    ds.setValue(QStringLiteral("Remark"), QString(5000, QLatin1Char('r')));
+    ds.post();
+    QCOMPARE(f.count(QStringLiteral("Pellor"), QStringLiteral("QuoteNo = '%1'").arg(QString(50, QLatin1Char('Y')))), 1);
 }
 
 void TstSchema::datasetsGetProperTypes()
