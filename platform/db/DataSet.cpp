@@ -518,21 +518,6 @@ bool DataSet::isModified() const
     return isEditing() && d->modified;
 }
 
-QList<QPair<QString, QVariant>> DataSet::changedValues() const
-{
-    QList<QPair<QString, QVariant>> out;
-    const Rec *r = d->current();
-    if (!r)
-        return out;
-    for (const auto &f : d->fields) {
-        const QVariant v = f->value();
-        const bool unwritten = m_state == DataSetState::Insert || r->status == RecordStatus::Inserted;
-        if (unwritten ? !isNullValue(v) : !detail::sameValue(v, f->oldValue()))
-            out.append({f->name(), v});
-    }
-    return out;
-}
-
 void DataSet::disableControls()
 {
     if (m_disableCount++ == 0)

@@ -88,10 +88,6 @@ public:
     // A value of the record being edited was set since edit/append/insert (values set
     // by the newRecord handler do not count).
     bool isModified() const;
-    // The fields of the current record whose value differs from the one it was read
-    // with (every field of a record not yet written), by name: what a caller puts
-    // back after a failed save has been rolled back and the record read again.
-    QList<QPair<QString, QVariant>> changedValues() const;
 
     int recordCount() const;    // visible records (client filter applied)
     int recNo() const;          // 0-based position among visible records, -1 when empty
