@@ -184,6 +184,9 @@ struct DataSet::Impl : detail::RecordStore, detail::RecordView, detail::EditBuff
     // Rebuilds the visible list from filter and sort; the cursor stays on keep when it
     // remains visible, else goes to the first record.
     void rebuildView(Rec *keep);
+    // The filter changed or was switched: the view is made again, the cursor stays on
+    // its record when that remains visible (else the first, and the move is reported).
+    void refilter();
     // Moves the cursor; a pending edit is posted first. Returns true when it moved.
     bool moveTo(int row)
     {

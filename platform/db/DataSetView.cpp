@@ -79,6 +79,18 @@ void DataSet::Impl::rebuildView(Rec *keep)
     rebuild(recs, (q->m_filtered && pred) ? pred.get() : nullptr, keys, keep);
 }
 
+void DataSet::Impl::refilter()
+{
+    Rec *keep = current();
+    aboutReset();
+    rebuildView(keep);
+    q->m_bof = q->m_eof = view.empty();
+    didReset();
+    movedTo(cur);
+    if (current() != keep)
+        scrolled();
+}
+
 DataSet::Bookmark DataSet::bookmark() const
 {
     const Rec *r = d->current();
@@ -147,16 +159,8 @@ void DataSet::setFilter(const QString &text)
         m_filterText = text;
         d->pred = compiled;
         d->predCompiled = true;
-        if (m_filtered) {
-            Rec *keep = d->current();
-            d->aboutReset();
-            d->rebuildView(keep);
-            m_bof = m_eof = d->view.empty();
-            d->didReset();
-            d->movedTo(d->cur);
-            if (d->current() != keep)
-                d->scrolled();
-        }
+        if (m_filtered)
+            d->refilter();
     } else {
         // Fields are known only once open: check the grammar now, the names at open.
         detail::compileFilter(text, [](const QString &, QMetaType *) { return 0; });
@@ -178,14 +182,7 @@ void DataSet::setFiltered(bool on)
     if (on && !d->predCompiled)
         d->compileFilter();   // FilterError: stays unfiltered
     m_filtered = on;
-    Rec *keep = d->current();
-    d->aboutReset();
-    d->rebuildView(keep);
-    m_bof = m_eof = d->view.empty();
-    d->didReset();
-    d->movedTo(d->cur);
-    if (d->current() != keep)
-        d->scrolled();
+    d->refilter();
 }
 
 void DataSet::setSort(const QList<SortKey> &keys)
