@@ -635,9 +635,9 @@ void PellorGoodsLines::updateActions()
     actResort->setEnabled(m_editable);
     actCopyRecord->setEnabled(m_editable);
     actLookGoods->setEnabled(true);
-    // The intake windows come with their own work; until then the commands stay off.
-    actImport->setEnabled(false);
-    actAddGoods->setEnabled(false);
+    // The goods intake (the editor runs it) adds lines only while the header is edited.
+    actImport->setEnabled(m_editable);
+    actAddGoods->setEnabled(m_editable);
     actExcel->setEnabled(false);
     navInsert->setEnabled(m_editable && active);
     navDelete->setEnabled(m_editable && active && !Query2->isEmpty());
@@ -858,8 +858,8 @@ QString PellorGoodsLines::memoCaption(const QString &field)
 
 bool PellorGoodsLines::isColumnButtonEnabled(const QString &field) const
 {
-    // The price popup and the goods source dialog come later.
-    if (sameName(field, "UnitCost") || sameName(field, "GoodsNo"))
+    // The price popup comes later.
+    if (sameName(field, "UnitCost"))
         return false;
     return m_editable;
 }
@@ -876,6 +876,11 @@ QWidget *PellorGoodsLines::anchorForCurrentCell()
 
 void PellorGoodsLines::dgGoodsButtonClick(const QString &field)
 {
+    if (sameName(field, "GoodsNo")) {
+        if (isColumnButtonEnabled(field))
+            emit importRequested();
+        return;
+    }
     if (!isColumnButtonEnabled(field) || !Query2->isActive() || Query2->isEmpty())
         return;
     frame::HostLibraries &libs = frame::hostLibs();
