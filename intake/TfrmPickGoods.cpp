@@ -502,6 +502,9 @@ void TfrmPickGoods::BuildTree()
             images(n->child(i));
     };
     images(root);
+    // The top categories show at once.
+    root->setExpanded(true);
+    updateNodeImage(root);
     TreeView1->blockSignals(false);
     TreeView1->setUpdatesEnabled(true);
 }
