@@ -293,9 +293,21 @@ void renumberLines(db::DataSet &lines)
     const db::DataSet::Bookmark back = lines.bookmark();
     {
         QuietViews quiet(lines);
-        qint64 n = 0;
-        lines.first();
-        while (!lines.eof()) {
+        // The lines numbered 1, 2, 3 ... from the top keep their numbers without
+        // the cursor visiting them: a line appended at the end visits only itself.
+        const int at = indexNo->index();
+        const int count = lines.recordCount();
+        int row = 0;
+        while (row < count) {
+            const QVariant v = lines.valueAt(row, at);
+            if (!v.isValid() || v.isNull() || v.toLongLong() != row + 1)
+                break;
+            ++row;
+        }
+        qint64 n = row;
+        if (row < count)
+            lines.setRecNo(row);
+        while (row < count && !lines.eof()) {
             ++n;
             // An unchanged number is left alone: the batch then writes only the
             // lines whose number really changed.
