@@ -246,13 +246,15 @@ void TfrAddPLGoodsFrom::btnAddClick()
             m_sourceQuery->setRecNo(i.row());
             marks << m_sourceQuery->bookmark();
         }
-        // Which target field each source field goes to, found once.
-        QVector<QPair<int, db::Field *>> map;
+        // Which target field each source field goes to, found once (the target
+        // lacks some: they are skipped).
+        QVector<QPair<db::Field *, db::Field *>> map;
         for (int i = 0; i < m_sourceQuery->fieldCount(); ++i) {
-            const QString name = m_sourceQuery->field(i)->name();
-            if (name.compare(QLatin1String("IndexNo"), Qt::CaseInsensitive) == 0)
+            db::Field *src = m_sourceQuery->field(i);
+            if (src->name().compare(QLatin1String("IndexNo"), Qt::CaseInsensitive) == 0)
                 continue;
-            map.append({i, nullptr});
+            if (db::Field *dst = m_target->findField(src->name()))
+                map.append(qMakePair(src, dst));
         }
         for (DataSet::Bookmark b : marks) {
             m_sourceQuery->gotoBookmark(b);
@@ -261,8 +263,7 @@ void TfrAddPLGoodsFrom::btnAddClick()
                 try {
                     if (!m_target->isEditing())
                         m_target->edit();
-                    db::Field *src = m_sourceQuery->field(m.first);
-                    m_target->fieldByName(src->name())->setValue(src->value());
+                    m.second->setValue(m.first->value());
                 } catch (const db::Abort &) {
                 } catch (const std::exception &) {
                     // This field stays as the target made it; the next one is copied.
