@@ -4,6 +4,7 @@
 #include "editor/PellorGoodsLines.h"
 #include "frame/Connections.h"
 #include "frame/DbControls.h"
+#include "frame/ModuleWindows.h"
 #include "frame/SharedRoutines.h"
 #include "intake/TfrmPickGoods.h"
 #include "platform/db/DataSet.h"
@@ -109,6 +110,7 @@ private slots:
     void queryUsesLibraryCondition();
     void settingsSurviveReopening();
     void goodsActionsFollowRights();
+    void pictureOpensViewer();
 
 private:
     std::unique_ptr<pellor::test::TestEnv> m_env;
@@ -464,6 +466,38 @@ void tst_pickgoods::goodsActionsFollowRights()
     f.execute(QStringLiteral("DELETE FROM Goods"));
     w.actDeleteExecute();
     QCOMPARE(shownGoodsNos(w), QStringList{"JT9"});
+}
+
+void tst_pickgoods::pictureOpensViewer()
+{
+    SuiteFixture f;
+    f.publish();
+    pellor::ui::ScriptedDialogs dialogs;
+    const QByteArray picture = SuiteFixture::jpeg(40, 30);
+    f.addGoods(QStringLiteral("JT1"), 0, {{QStringLiteral("Picture"), picture}});
+    f.addGoods(QStringLiteral("JT2"));
+    const int user = f.addUser(QStringLiteral("张三"), true);
+    Sheet sheet(f, f.addSheet(QStringLiteral("XJ-1"), user));
+    for (const char *name : {"OpenDataSetOnCreateThisWindow", "ShowPicture"})
+        pellor::frame::WriteUserSetting(TfrmPickGoods::settingsSection(), QString::fromLatin1(name), QStringLiteral("1"));
+    TfrmPickGoods w;
+    w.resize(800, 600);
+    w.startUp(&sheet.q(), user);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Without the viewer a click does nothing.
+    QTest::mouseClick(w.cxDBImage1, Qt::LeftButton);
+    QList<QByteArray> shown;
+    pellor::frame::IntakeWindows::setImageViewerFactory(
+        [&shown](QWidget *, const QByteArray &p) { shown << p; });
+    QVERIFY(w.qryGoods->locate({QStringLiteral("GoodsNo")}, {QStringLiteral("JT1")}));
+    QVERIFY(w.cxDBImage1->text().isEmpty());   // the picture, not "(无照片)"
+    QTest::mouseClick(w.cxDBImage1, Qt::LeftButton);
+    QVERIFY(w.qryGoods->locate({QStringLiteral("GoodsNo")}, {QStringLiteral("JT2")}));
+    QCOMPARE(w.cxDBImage1->text(), QStringLiteral("(无照片)"));
+    QTest::mouseClick(w.cxDBImage1, Qt::LeftButton);
+    pellor::frame::IntakeWindows::clear();
+    QCOMPARE(shown, (QList<QByteArray>{picture, QByteArray()}));
 }
 
 QTEST_MAIN(tst_pickgoods)
