@@ -293,9 +293,21 @@ void renumberLines(db::DataSet &lines)
     const db::DataSet::Bookmark back = lines.bookmark();
     {
         QuietViews quiet(lines);
-        qint64 n = 0;
-        lines.first();
-        while (!lines.eof()) {
+        // The lines numbered 1, 2, 3 ... from the top keep their numbers without
+        // the cursor visiting them: a line appended at the end visits only itself.
+        const int at = indexNo->index();
+        const int count = lines.recordCount();
+        int row = 0;
+        while (row < count) {
+            const QVariant v = lines.valueAt(row, at);
+            if (!v.isValid() || v.isNull() || v.toLongLong() != row + 1)
+                break;
+            ++row;
+        }
+        qint64 n = row;
+        if (row < count)
+            lines.setRecNo(row);
+        while (row < count && !lines.eof()) {
             ++n;
             // An unchanged number is left alone: the batch then writes only the
             // lines whose number really changed.
@@ -635,9 +647,9 @@ void PellorGoodsLines::updateActions()
     actResort->setEnabled(m_editable);
     actCopyRecord->setEnabled(m_editable);
     actLookGoods->setEnabled(true);
-    // The intake windows come with their own work; until then the commands stay off.
-    actImport->setEnabled(false);
-    actAddGoods->setEnabled(false);
+    // The goods intake (the editor runs it) adds lines only while the header is edited.
+    actImport->setEnabled(m_editable);
+    actAddGoods->setEnabled(m_editable);
     actExcel->setEnabled(false);
     navInsert->setEnabled(m_editable && active);
     navDelete->setEnabled(m_editable && active && !Query2->isEmpty());
@@ -858,8 +870,8 @@ QString PellorGoodsLines::memoCaption(const QString &field)
 
 bool PellorGoodsLines::isColumnButtonEnabled(const QString &field) const
 {
-    // The price popup and the goods source dialog come later.
-    if (sameName(field, "UnitCost") || sameName(field, "GoodsNo"))
+    // The price popup comes later.
+    if (sameName(field, "UnitCost"))
         return false;
     return m_editable;
 }
@@ -876,6 +888,11 @@ QWidget *PellorGoodsLines::anchorForCurrentCell()
 
 void PellorGoodsLines::dgGoodsButtonClick(const QString &field)
 {
+    if (sameName(field, "GoodsNo")) {
+        if (isColumnButtonEnabled(field))
+            emit importRequested();
+        return;
+    }
     if (!isColumnButtonEnabled(field) || !Query2->isActive() || Query2->isEmpty())
         return;
     frame::HostLibraries &libs = frame::hostLibs();

@@ -168,7 +168,7 @@ public:
     QAction *actResort = nullptr;
     QAction *actCopyRecord = nullptr;
     QAction *actLookGoods = nullptr;
-    QAction *actImport = nullptr;         // intake: disabled until the intake windows exist
+    QAction *actImport = nullptr;         // intake: enabled while the header is being edited
     QAction *actAddGoods = nullptr;       // the add-goods button above the grid
     QAction *actExcel = nullptr;          // the Excel button above the grid
     QAction *navInsert = nullptr;         // the line navigator
@@ -179,6 +179,8 @@ public:
 signals:
     // The user asked for the lines tab (intake shows it before adding lines).
     void showLinesRequested();
+    // The GoodsNo column's button: the editor runs its goods intake.
+    void importRequested();
 
 private:
     void buildWidgets(QWidget *parentWidget);

@@ -129,6 +129,9 @@ public:
     // At either end the procedure's text is shown and the command just used is
     // disabled; the other direction is enabled again in every case.
     void SelectNextPellor(int searchType);
+    // The goods intake (editor/TfrPellor_Main_Import.cpp): asks for the source
+    // and runs the goods picker or the copy from another document on the lines.
+    void actImportExecute();
     void actNewExecute();
     void actNewNullExecute();
     void actCopyExecute();
@@ -279,6 +282,7 @@ private:
     void buildPages();
     void wireDataSets();
     void wireNavigation();
+    void wireImport();
     void readTabSwitches();
     void writeTabSwitches();
     // Caption and lock look; announce: tell the host a sheet was loaded.

@@ -114,6 +114,33 @@ std::unique_ptr<OptionsWindow> ModuleWindows::createOptions()
     return w;
 }
 
+namespace {
+
+struct IntakeRegistry {
+    GoodsSourceFactory goodsSource;
+    PickGoodsFactory pickGoods;
+    AddGoodsFromFactory addGoodsFrom;
+    ImageViewerFactory imageViewer;
+};
+
+IntakeRegistry &intakeRegistry()
+{
+    static IntakeRegistry r;
+    return r;
+}
+
+} // namespace
+
+void IntakeWindows::setGoodsSourceFactory(GoodsSourceFactory f) { intakeRegistry().goodsSource = std::move(f); }
+void IntakeWindows::setPickGoodsFactory(PickGoodsFactory f) { intakeRegistry().pickGoods = std::move(f); }
+void IntakeWindows::setAddGoodsFromFactory(AddGoodsFromFactory f) { intakeRegistry().addGoodsFrom = std::move(f); }
+void IntakeWindows::setImageViewerFactory(ImageViewerFactory f) { intakeRegistry().imageViewer = std::move(f); }
+GoodsSourceFactory IntakeWindows::goodsSource() { return intakeRegistry().goodsSource; }
+PickGoodsFactory IntakeWindows::pickGoods() { return intakeRegistry().pickGoods; }
+AddGoodsFromFactory IntakeWindows::addGoodsFrom() { return intakeRegistry().addGoodsFrom; }
+ImageViewerFactory IntakeWindows::imageViewer() { return intakeRegistry().imageViewer; }
+void IntakeWindows::clear() { intakeRegistry() = IntakeRegistry{}; }
+
 EditorWindow *editorInstance()
 {
     Registry &r = registry();

@@ -32,8 +32,13 @@
 #include <functional>
 #include <memory>
 
+class QByteArray;
 class QObject;
 class QWidget;
+
+namespace pellor::db {
+class DataSet;
+}
 
 namespace pellor::frame {
 
@@ -119,6 +124,38 @@ public:
     static std::unique_ptr<ListWindow> createList();
     static std::unique_ptr<CreationDialog> createCreation(CreationKind kind);
     static std::unique_ptr<OptionsWindow> createOptions();
+};
+
+// ---- the goods intake windows the editor opens (intake/) ----
+// They append lines straight into the dataset of goods lines handed to them
+// (the editor's Query2); nothing is returned. Each is registered in
+// module/RegisterWindows.cpp; the editor calls them only through here.
+//
+// SelectGoodsSource: the goods-source dialog. False when it was not confirmed;
+// otherwise true with the source: 101 the goods master, 9 another inquiry sheet,
+// 2 an export quotation.
+using GoodsSourceFactory = std::function<bool(QWidget *owner, int &source)>;
+// ShowPickGoods: the goods picker on the target lines for the user.
+using PickGoodsFactory = std::function<void(db::DataSet *target, int user)>;
+// The window that copies lines of another document (source 9 or 2) into target.
+using AddGoodsFromFactory = std::function<void(db::DataSet *target, int user, int source)>;
+// ShowImageViewer: shows a picture (JPEG or any format Qt reads; may be empty)
+// modally; the caller's picture is not changed.
+using ImageViewerFactory = std::function<void(QWidget *owner, const QByteArray &picture)>;
+
+class IntakeWindows {
+public:
+    static void setGoodsSourceFactory(GoodsSourceFactory f);
+    static void setPickGoodsFactory(PickGoodsFactory f);
+    static void setAddGoodsFromFactory(AddGoodsFromFactory f);
+    static void setImageViewerFactory(ImageViewerFactory f);
+    // Empty functions while nothing is registered (tests may leave them so).
+    static GoodsSourceFactory goodsSource();
+    static PickGoodsFactory pickGoods();
+    static AddGoodsFromFactory addGoodsFrom();
+    static ImageViewerFactory imageViewer();
+    // Drops the four (tests).
+    static void clear();
 };
 
 // ---- the single-editor reference ----

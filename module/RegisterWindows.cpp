@@ -12,6 +12,9 @@
 #include "editor/TfrPellor_Main.h"
 #include "frame/ModuleWindows.h"
 #include "frame/TfrPellorList.h"
+#include "intake/TfrAddPLGoodsFrom.h"
+#include "intake/TfrPellor_SelectGoodsFrom.h"
+#include "intake/TfrmPickGoods.h"
 
 #include <memory>
 #include <type_traits>
@@ -42,6 +45,13 @@ void registerWindows()
     ModuleWindows::setEmptyFactory([] { return makeOwned<CreationDialog, TfrNewPellor>(); });
     ModuleWindows::setCopyFactory([] { return makeOwned<CreationDialog, TfrPellor_Copy>(); });
     ModuleWindows::setOptionsFactory([] { return makeOwned<OptionsWindow, TfrPellor_Option>(); });
+    IntakeWindows::setGoodsSourceFactory(
+        [](QWidget *owner, int &source) { return TfrPellor_SelectGoodsFrom::SelectGoodsSource(owner, source); });
+    IntakeWindows::setPickGoodsFactory(
+        [](db::DataSet *target, int user) { TfrmPickGoods::ShowPickGoods(target, user); });
+    IntakeWindows::setAddGoodsFromFactory([](db::DataSet *target, int user, int source) {
+        TfrAddPLGoodsFrom::ShowAddGoodsFrom(target, user, source);
+    });
 }
 
 namespace {

@@ -293,6 +293,14 @@ private:
     std::mt19937 m_gen;
 };
 
+// The company numbers its goods "JT" + number (switch 115 holds the prefix); goods
+// taken over from an older catalogue, every fourth, kept their bare number. So the
+// goods picker meets both: "10004" as it is, "10001" found as "JT10001".
+QString demoGoodsNo(int i)
+{
+    return i % 4 == 0 ? QString::number(10000 + i) : QStringLiteral("JT%1").arg(10000 + i);
+}
+
 double round1(double v) { return std::round(v * 10.0) / 10.0; }
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
@@ -1131,7 +1139,7 @@ void Generator::goods()
             materials << list[trade].materials.first();
         g.material = materials[m_r.range(0, int(materials.size()) - 1)] + 1;   // keys count from 1
         g.color = m_r.range(1, int(std::size(kColors)));
-        g.goodsNo = QStringLiteral("JT%1").arg(10000 + i);
+        g.goodsNo = demoGoodsNo(i);
         // The factory's own article number: its letters and a number.
         g.nGoodsNo = g.supplier ? QStringLiteral("%1%2-%3")
                                       .arg(QChar(QLatin1Char('A' + g.supplier % 26)))

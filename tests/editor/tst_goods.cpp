@@ -23,6 +23,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
@@ -551,9 +552,12 @@ void tst_goods::nameAndMemoButtons()
     s.lines.dgGoodsButtonClick(QStringLiteral("Remark"));
     QCOMPARE(s.q().value(QStringLiteral("Remark")).toString(), QStringLiteral("产品的备注!"));
 
-    // The price popup and the goods source button are not there yet.
+    // The price popup is not there yet; the goods number's button asks the
+    // editor for its goods intake.
     QVERIFY(!s.lines.isColumnButtonEnabled(QStringLiteral("UnitCost")));
-    QVERIFY(!s.lines.isColumnButtonEnabled(QStringLiteral("GoodsNo")));
+    QSignalSpy intake(&s.lines, &PellorGoodsLines::importRequested);
+    s.lines.dgGoodsButtonClick(QStringLiteral("GoodsNo"));
+    QCOMPARE(intake.count(), 1);
     QCOMPARE(s.lines.dgGoods->cellButton(QStringLiteral("UnitCost")), pellor::editor::CellButton::DropDown);
 }
 
@@ -772,9 +776,11 @@ void tst_goods::editableFollowsHeader()
     for (QAction *a : {s.lines.actResort, s.lines.actCopyRecord, s.lines.navInsert, s.lines.navDelete})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     QVERIFY(s.lines.isColumnButtonEnabled(QStringLiteral("Material")));
-    // The intake commands wait for their windows.
-    for (QAction *a : {s.lines.actImport, s.lines.actAddGoods, s.lines.actExcel})
-        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    // The goods intake follows the header; the Excel import waits for its window.
+    for (QAction *a : {s.lines.actImport, s.lines.actAddGoods})
+        QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+    QVERIFY(s.lines.isColumnButtonEnabled(QStringLiteral("GoodsNo")));
+    QVERIFY(!s.lines.actExcel->isEnabled());
     QCOMPARE(s.lines.navInsert->toolTip(), QStringLiteral("插入一条货号"));
     QCOMPARE(s.lines.navDelete->toolTip(), QStringLiteral("删除一条货号"));
     QCOMPARE(s.lines.navPost->toolTip(), QStringLiteral("提交编辑"));
