@@ -64,6 +64,8 @@ private slots:
     void bootstrapFailures_data();
     void bootstrapFailures();
     void emptyServerName();
+    void administratorAndWindowsUseOneDatabase_data();
+    void administratorAndWindowsUseOneDatabase();
     void iniFilePath();
     void userSettings();
 
@@ -92,17 +94,27 @@ void tst_Connections::windowConnectionFromLineFour_data()
     QTest::newRow("four lines") << 4;
     QTest::newRow("five lines") << 5;
     QTest::newRow("more lines after the connection") << 7;
+    // A value of line 2 that held a line break and another connection string: the
+    // host's own string now stands on line 6, the foreign one on line 4.
+    QTest::newRow("lines shifted by a line break") << -7;
 }
 
 void tst_Connections::windowConnectionFromLineFour()
 {
     QFETCH(int, lineCount);
+    const bool shifted = lineCount < 0;
+    lineCount = qAbs(lineCount);
     const QString data = m_env->root() + "/data";
+    const QString other = m_env->root() + "/other";
     makeCatalog(data, "trade", {});
+    makeCatalog(other, "trade", {});
     const QString windowString = QStringLiteral("Provider=SQLite;Data Source=%1;Initial Catalog=trade").arg(data);
+    const QString foreign = QStringLiteral(" provider = SQLite;Data Source=%1;Initial Catalog=trade").arg(other);
     QStringList lines;
     for (int i = 0; i < lineCount; ++i)
-        lines << (i == 4 ? windowString : QStringLiteral("host line %1").arg(i));
+        lines << (i == (shifted ? 6 : 4) ? windowString
+                  : shifted && i == 4    ? foreign
+                                         : QStringLiteral("host line %1").arg(i));
 
     QWidget host, window;
     frame::TFileMap published(&host);
@@ -118,6 +130,9 @@ void tst_Connections::windowConnectionFromLineFour()
     }
     if (lineCount < 5) {
         QVERIFY2(error.contains(QStringLiteral("共享映射中没有连接字符串")) && error.contains("4"), qPrintable(error));
+        QVERIFY(!connection.isOpen());
+    } else if (shifted) {
+        QVERIFY2(error.contains(QStringLiteral("映射的行已错位")), qPrintable(error));
         QVERIFY(!connection.isOpen());
     } else {
         QCOMPARE(error, QString());
@@ -239,6 +254,55 @@ void tst_Connections::bootstrapFailures()
     QVERIFY(!texts.isEmpty());
     QVERIFY2(!texts.contains(kBootstrapPassword), qPrintable(texts));
     QVERIFY2(!texts.contains(kCipherText), qPrintable(texts));
+}
+
+void tst_Connections::administratorAndWindowsUseOneDatabase_data()
+{
+    QTest::addColumn<QString>("provider");   // of the machine store
+    QTest::addColumn<QString>("server");     // "<window>": the window's folder
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("the window's folder") << "SQLite" << "<window>" << true;
+    QTest::newRow("the same folder spelt otherwise") << "SQLite" << "<window>/./" << true;
+    QTest::newRow("another folder") << "SQLite" << "<other>" << false;
+    // Moving only the machine store to a server sent deletions there while the
+    // user kept working on the folder.
+    QTest::newRow("the machine store on a server") << "PostgreSQL" << "db.example:5432" << false;
+}
+
+void tst_Connections::administratorAndWindowsUseOneDatabase()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, server);
+    QFETCH(bool, accepted);
+    const QString window = m_env->root() + "/window";
+    const QString other = m_env->root() + "/other";
+    for (const QString &folder : {window, other})
+        makeCatalog(folder, "master", {"CREATE TABLE SYSKEYROOM (SAPASSWORD VARCHAR(200))",
+                                       "INSERT INTO SYSKEYROOM (SAPASSWORD) VALUES ('" + kCipherText + "')"});
+    server.replace("<window>", window).replace("<other>", other);
+    m_env->setMachineSetting(kLogin, "Provider", provider);
+    m_env->setMachineSetting(kLogin, "ServerName", server);
+    FakeHostLibs libs;
+    libs.answer("DecryptRSA", true, {QStringLiteral("pw")});
+
+    QWidget host;
+    frame::TFileMap published(&host);
+    published.setMapStrings({"Corvanta 7.0", "1", "admin", window,
+                             QStringLiteral("Provider=SQLite;Data Source=%1;Initial Catalog=trade").arg(window)});
+
+    QString error, result;
+    try {
+        result = frame::AdministratorConnectionString();
+    } catch (const db::DbError &e) {
+        error = e.message();
+    }
+    if (accepted) {
+        QCOMPARE(error, QString());
+        QCOMPARE(QDir(db::ConnectionString::parse(result).dataSource).canonicalPath(), QDir(window).canonicalPath());
+    } else {
+        QVERIFY2(error.contains(QStringLiteral("不是同一个数据库")) && error.contains(window), qPrintable(error));
+        QCOMPARE(libs.calls("DecryptRSA").size(), 0);
+    }
 }
 
 void tst_Connections::emptyServerName()

@@ -2,7 +2,9 @@
 // delete takes the number written on the sheet (or its key), names what it found
 // and keeps an unknown number from going through; the main window lists the
 // user's recent sheets and opens one in the module's editor on a double-click.
+#include "frame/Connections.h"
 #include "frame/ModuleWindows.h"
+#include "frame/TFileMap.h"
 #include "host/HostWindow.h"
 #include "host/RecentSheets.h"
 #include "host/SheetNumberDialog.h"
@@ -77,6 +79,7 @@ private slots:
     void recentSheetsOfTheUser();
     void doubleClickOpensInTheEditor();
     void commandsAskForTheSheetByNumber();
+    void valuesWithLineBreaksCannotSteerTheMap();
 
 private:
     std::unique_ptr<test::TestEnv> m_env;
@@ -264,6 +267,34 @@ void TstHostWindow::recentSheetsOfTheUser()
     list.refresh(&f.connection(), f.addUser(QStringLiteral("新人")), QStringLiteral("新人"));
     QCOMPARE(list.rowCount(), 0);
     QVERIFY(!list.noteLabel()->text().isEmpty());
+}
+
+void TstHostWindow::valuesWithLineBreaksCannotSteerTheMap()
+{
+    // A user name as an attacker would store it: a line break and then a connection
+    // string of his own, which the unescaped map carried on line 4.
+    test::TestEnv env;
+    SuiteFixture f;
+    SuiteFixture elsewhere;
+    const QString steering = QStringLiteral("张伟\r\n\r\n") + elsewhere.connectionString();
+    const int me = f.addUser(steering);
+
+    host::HostWindow w(f.folder());
+    QString error;
+    QVERIFY2(w.publishMap(&error), qPrintable(error));
+    w.setUser({me, steering});
+
+    QWidget window;
+    frame::TFileMap map(&window);
+    QCOMPARE(map.MapStrings().size(), 5);
+    db::Connection connection;
+    frame::openWindowConnection(connection, map);
+    QCOMPARE(connection.connectionString(), f.connectionString());
+
+    // A data folder with a line break cannot be written on one line: refused.
+    host::HostWindow broken(f.folder() + QStringLiteral("\nProvider=SQLite"));
+    QVERIFY(!broken.publishMap(&error));
+    QVERIFY2(error.contains(QStringLiteral("换行符")), qPrintable(error));
 }
 
 void TstHostWindow::doubleClickOpensInTheEditor()
