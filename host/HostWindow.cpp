@@ -203,7 +203,14 @@ void HostWindow::updateStatus()
 {
     m_userLabel->setText(m_user.id ? QStringLiteral("用户：%1 %2").arg(m_user.id).arg(m_user.name)
                                    : QStringLiteral("未登录"));
-    m_dataLabel->setText(QStringLiteral("数据：%1").arg(m_dataDir));
+    QString where = m_dataDir;
+    try {
+        const db::ConnectionString cs = db::ConnectionString::parse(m_connectionString);
+        if (cs.provider == db::Provider::PostgreSQL)
+            where = QStringLiteral("PostgreSQL %1 / %2").arg(cs.dataSource, cs.databaseName());
+    } catch (const db::DbError &) {
+    }
+    m_dataLabel->setText(QStringLiteral("数据：%1").arg(where));
 }
 
 namespace {
@@ -217,6 +224,12 @@ QString oneLine(QString value)
     return value;
 }
 } // namespace
+
+void HostWindow::useConnectionString(const QString &connectionString)
+{
+    m_connectionString = connectionString;
+    updateStatus();
+}
 
 QStringList HostWindow::mapLines() const
 {
