@@ -573,7 +573,7 @@ void TstExports::deleteDatabaseFailurePropagates()
     if (!s.db.isAvailable())
         QSKIP(qPrintable(s.db.skipReason()));
     const int sheet = s.db.addSheet(QStringLiteral("XJ-5"), s.user);
-    s.db.execute(QStringLiteral("drop table Alert"));
+    s.db.connection().execute(QStringLiteral("DROP TABLE Alert"));
     const QStringList connections = QSqlDatabase::connectionNames();
 
     QVERIFY_THROWS_EXCEPTION(db::DbError, frame::DeletePellor(s.user, sheet));
