@@ -8,6 +8,8 @@
 // them and saves his own again. Different lines: the sheet's header is stamped by
 // every save (Updater, LastUpdateTime), so the later save meets the earlier one's
 // header and fails the same clear way; nothing is lost and a fresh load saves.
+// A row locked by another workstation and a server that went away are told apart
+// in the message, and neither loses a change.
 #include "editor/PellorGoodsLines.h"
 #include "editor/TfrPellor_Main.h"
 #include "frame/ModuleWindows.h"
@@ -15,6 +17,7 @@
 #include "tests/support/EditorWorld.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -93,6 +96,9 @@ private slots:
     }
     void bothEditOneSheet_data();
     void bothEditOneSheet();
+    void aLockedSheetWaitsABoundedTime_data() { SuiteFixture::addBackendColumn(); }
+    void aLockedSheetWaitsABoundedTime();
+    void aLostServerKeepsTheChanges();
 };
 
 void TstTwoStations::bothEditOneSheet_data()
@@ -163,6 +169,78 @@ void TstTwoStations::bothEditOneSheet()
     QCOMPARE(lineInDb(1), QStringLiteral("我的品名"));
     if (theirLine != 1)
         QCOMPARE(lineInDb(theirLine), QStringLiteral("他的品名"));
+}
+
+// Another workstation holds the sheet's header row in a long write transaction:
+// the save waits the machine store's LockTimeout, then fails with a message that
+// says why, and keeps everything; once the lock is gone it saves.
+void TstTwoStations::aLockedSheetWaitsABoundedTime()
+{
+    QFETCH(Backend, backend);
+    pellor::test::TestEnv env;
+    env.setMachineSetting(QStringLiteral("Configuration\\Login"), QStringLiteral("LockTimeout"), QStringLiteral("1"));
+    SuiteFixture f(backend);
+    if (!f.isAvailable())
+        QSKIP(qPrintable(f.skipReason()));
+    pellor::test::EditorWorld w(f);
+    const int supplier = f.addSupplier(QStringLiteral("宁波永达"), QStringLiteral("王经理"), QStringLiteral("月结30天"));
+    const int p = w.ownSheet(QStringLiteral("XJ-LOCK"), 2, {{QStringLiteral("Nfirm"), supplier}});
+    TfrPellor_Main &e = w.open(p);
+    e.actModifyExecute();
+    changeLine(*e.goodsLines->Query2, 1, QStringLiteral("我的品名"));
+
+    pellor::db::Connection &other = f.openSecondConnection();
+    other.beginTrans();
+    other.execute(QStringLiteral("UPDATE Pellor SET Summary = Summary WHERE Pellor = :p"), {{QStringLiteral("p"), p}});
+    QElapsedTimer t;
+    t.start();
+    w.dialogs.answer(ui::IdOk);
+    QVERIFY(!e.actSaveExecute());
+    QVERIFY2(t.elapsed() >= 800 && t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
+    const QString text = w.dialogs.last().text;
+    QVERIFY2(text.startsWith(QStringLiteral("存盘失败！")) && text.contains(QStringLiteral("数据库正忙")),
+             qPrintable(text));
+    QVERIFY(e.isEditing());
+    QVERIFY(e.goodsLines->Query2->hasPendingUpdates());
+
+    other.rollbackTrans();
+    QVERIFY2(e.actSaveExecute(), qPrintable(w.dialogs.last().text));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT GoodsCName FROM PellorGoods WHERE Pellor = :p AND IndexNo = 1"),
+                      {{QStringLiteral("p"), p}})
+                 .toString(),
+             QStringLiteral("我的品名"));
+}
+
+// The server ends the editor's session (a restart, an administrator): the save says
+// the connection was lost, keeps every change, and the next save connects again.
+void TstTwoStations::aLostServerKeepsTheChanges()
+{
+    pellor::test::TestEnv env;
+    SuiteFixture f(Backend::PostgreSQL);
+    if (!f.isAvailable())
+        QSKIP(qPrintable(f.skipReason()));
+    pellor::test::EditorWorld w(f);
+    const int supplier = f.addSupplier(QStringLiteral("宁波永达"), QStringLiteral("王经理"), QStringLiteral("月结30天"));
+    const int p = w.ownSheet(QStringLiteral("XJ-LOST"), 2, {{QStringLiteral("Nfirm"), supplier}});
+    TfrPellor_Main &e = w.open(p);
+    e.actModifyExecute();
+    changeLine(*e.goodsLines->Query2, 1, QStringLiteral("我的品名"));
+    const qint64 pid = e.ADOConnection1->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    f.connection().scalar(QStringLiteral("SELECT pg_terminate_backend(:p)"), {{QStringLiteral("p"), pid}});
+
+    w.dialogs.answer(ui::IdOk);
+    QVERIFY(!e.actSaveExecute());
+    const QString text = w.dialogs.last().text;
+    QVERIFY2(text.startsWith(QStringLiteral("存盘失败！")) && text.contains(QStringLiteral("连接已断开")),
+             qPrintable(text));
+    QVERIFY(e.isEditing());
+    QVERIFY(e.goodsLines->Query2->hasPendingUpdates());
+
+    QVERIFY2(e.actSaveExecute(), qPrintable(w.dialogs.last().text));
+    QCOMPARE(f.scalar(QStringLiteral("SELECT GoodsCName FROM PellorGoods WHERE Pellor = :p AND IndexNo = 1"),
+                      {{QStringLiteral("p"), p}})
+                 .toString(),
+             QStringLiteral("我的品名"));
 }
 
 int main(int argc, char *argv[])
