@@ -9,6 +9,8 @@
 #include "platform/db/ConnectionString.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/FakeHostLibs.h"
+#include "suite/ServerLogins.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -143,34 +145,57 @@ void tst_Connections::windowConnectionFromLineFour()
 
 void tst_Connections::administratorConnection_data()
 {
+    QTest::addColumn<test::Backend>("backend");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("keyA");   // machine setting, empty: default
     QTest::addColumn<QString>("keyB");
     QTest::addColumn<quint32>("expectA");
     QTest::addColumn<quint32>("expectB");
 
-    QTest::newRow("defaults") << "S3cret" << "" << "" << pellor::cifrex::kDefaultModulus
-                              << pellor::cifrex::kDefaultPrivateExponent;
-    QTest::newRow("site keys") << "S3cret" << "123457" << "0x10" << 123457u << 16u;
-    QTest::newRow("key out of range gives the default")
-        << "S3cret" << "-5" << "99999999999" << pellor::cifrex::kDefaultModulus
-        << pellor::cifrex::kDefaultPrivateExponent;
-    // A password that looks like more keys must stay a password.
-    QTest::newRow("password with a separator") << "x;Data Source=/elsewhere" << "" << ""
-                                               << pellor::cifrex::kDefaultModulus
-                                               << pellor::cifrex::kDefaultPrivateExponent;
+    const quint32 modulus = pellor::cifrex::kDefaultModulus;
+    const quint32 exponent = pellor::cifrex::kDefaultPrivateExponent;
+    for (const auto &[name, b] : {std::pair{"sqlite", test::Backend::SQLite},
+                                  std::pair{"postgresql", test::Backend::PostgreSQL}}) {
+        auto row = [name = name](const char *what) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), QLatin1String(what))));
+        };
+        row("defaults") << b << "S3cret" << "" << "" << modulus << exponent;
+        row("site keys") << b << "S3cret" << "123457" << "0x10" << 123457u << 16u;
+        row("key out of range gives the default") << b << "S3cret" << "-5" << "99999999999" << modulus << exponent;
+        // A password that looks like more keys must stay a password.
+        row("password with a separator") << b << "x;Data Source=/elsewhere" << "" << "" << modulus << exponent;
+    }
 }
 
 void tst_Connections::administratorConnection()
 {
+    QFETCH(test::Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
     QFETCH(QString, password);
     QFETCH(QString, keyA);
     QFETCH(QString, keyB);
     QFETCH(quint32, expectA);
     QFETCH(quint32, expectB);
-    const QString server = m_env->root() + "/server";
-    makeCatalog(server, "master", {"CREATE TABLE SYSKEYROOM (SAPASSWORD VARCHAR(200))",
-                                   "INSERT INTO SYSKEYROOM (SAPASSWORD) VALUES ('" + kCipherText + "')"});
+    const bool pg = backend == test::Backend::PostgreSQL;
+    QString server = m_env->root() + "/server";
+    std::unique_ptr<test::TestDatabase> tdb;
+    QWidget host;
+    std::unique_ptr<frame::TFileMap> published;
+    if (pg) {
+        // The cluster's databases carry a test prefix: the host's map hands it over.
+        tdb = std::make_unique<test::TestDatabase>(backend);
+        server = db::ConnectionString::parse(tdb->connectionString()).dataSource;
+        auto master = tdb->connect(QStringLiteral("master"));
+        master->execute("CREATE TABLE SYSKEYROOM (SAPASSWORD VARCHAR(200))");
+        master->execute("INSERT INTO SYSKEYROOM (SAPASSWORD) VALUES ('" + kCipherText + "')");
+        suite::createServerLogins(*tdb->connect(), *master, password);
+        m_env->setMachineSetting(kLogin, "Provider", "PostgreSQL");
+        published = std::make_unique<frame::TFileMap>(&host);
+        published->setMapStrings({"", "", "", "", tdb->connectionString()});
+    } else {
+        makeCatalog(server, "master", {"CREATE TABLE SYSKEYROOM (SAPASSWORD VARCHAR(200))",
+                                       "INSERT INTO SYSKEYROOM (SAPASSWORD) VALUES ('" + kCipherText + "')"});
+    }
     m_env->setMachineSetting(kLogin, "ServerName", server);
     if (!keyA.isEmpty()) {
         m_env->setMachineSetting(kLogin, "CipherKey1", keyA);
@@ -192,8 +217,15 @@ void tst_Connections::administratorConnection()
     QCOMPARE(cs.dataSource, server);
     QCOMPARE(cs.catalog, QStringLiteral("trade"));
     QCOMPARE(cs.userId, QStringLiteral("sa"));
-    QCOMPARE(cs.provider, db::Provider::SQLite);
-    if (!password.contains(';'))
+    QCOMPARE(cs.provider, pg ? db::Provider::PostgreSQL : db::Provider::SQLite);
+    if (pg) {
+        // The string opens: the login "sa" with that password on the windows' database.
+        db::Connection admin(result);
+        admin.open();
+        QCOMPARE(admin.scalar("SELECT current_user").toString(), QStringLiteral("sa"));
+        QCOMPARE(admin.scalar("SELECT current_database()").toString(),
+                 db::ConnectionString::parse(tdb->connectionString()).databaseName());
+    } else if (!password.contains(';'))
         QCOMPARE(result, "Provider=SQLite;Persist Security Info=False;Password=" + password
                              + ";Initial Catalog=trade;User ID=sa;Data Source=" + server);
     QCOMPARE(m_quitRequests, 0);
