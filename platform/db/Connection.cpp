@@ -327,26 +327,28 @@ void Connection::recordError(const QString &context, const QSqlError &error)
                                                        : QStringLiteral("HY000");
     }
     item.nativeError = native;
+    // A wait for another session's lock that ran out and a lost server say so first,
+    // wherever the error is shown (the save's box lists the descriptions).
+    const Provider pv = pg ? Provider::PostgreSQL : Provider::SQLite;
+    if (isOpen() && isLostServer(pv, item)) {
+        m_lost = true;
+        item.description = QStringLiteral("与数据库服务器的连接已断开（服务器终止了会话或已停止），未保存的修改仍保留；"
+                                          "下一次操作时将重新连接。")
+                           + QStringLiteral("\n") + item.description;
+    } else if (isLockTimeout(pv, item)) {
+        item.description = QStringLiteral("数据库正忙：另一个工作站锁定了这些数据，等待 %1 秒后放弃；"
+                                          "未保存的修改仍保留，请稍后再试。")
+                               .arg(m_lockTimeoutMs / 1000.0, 0, 'g', 3)
+                           + QStringLiteral("\n") + item.description;
+    }
     m_errors.append(item);
 }
 
 void Connection::fail(const QString &context, const QSqlError &error)
 {
     recordError(context, error);
-    const ErrorItem &item = m_errors.last();
-    const QString detail = item.description;
-    QString text = detail.isEmpty() || detail == context ? context : context + QStringLiteral(": ") + detail;
-    const Provider pv = isOpen() ? p()->provider : provider();
-    if (isOpen() && isLostServer(pv, item)) {
-        m_lost = true;
-        text = QStringLiteral("与数据库服务器的连接已断开（服务器终止了会话或已停止），未保存的修改仍保留；"
-                              "下一次操作时将重新连接。") + QStringLiteral("\n") + text;
-    } else if (isLockTimeout(pv, item)) {
-        text = QStringLiteral("数据库正忙：另一个工作站锁定了这些数据，等待 %1 秒后放弃；未保存的修改仍保留，请稍后再试。")
-                   .arg(m_lockTimeoutMs / 1000.0, 0, 'g', 3)
-               + QStringLiteral("\n") + text;
-    }
-    throw DbError(text, m_errors);
+    const QString detail = m_errors.last().description;
+    throw DbError(detail.isEmpty() || detail == context ? context : context + QStringLiteral(": ") + detail, m_errors);
 }
 
 // The cached entry for the text, prepared. An entry still lent out stays with its

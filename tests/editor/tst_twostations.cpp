@@ -13,6 +13,7 @@
 #include "editor/PellorGoodsLines.h"
 #include "editor/TfrPellor_Main.h"
 #include "frame/ModuleWindows.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "tests/support/EditorWorld.h"
 
@@ -198,8 +199,8 @@ void TstTwoStations::aLockedSheetWaitsABoundedTime()
     QVERIFY(!e.actSaveExecute());
     QVERIFY2(t.elapsed() >= 800 && t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
     const QString text = w.dialogs.last().text;
-    QVERIFY2(text.startsWith(QStringLiteral("存盘失败！")) && text.contains(QStringLiteral("数据库正忙")),
-             qPrintable(text));
+    // The header is written first: its failure is the error list alone (no "存盘失败！").
+    QVERIFY2(text.contains(QStringLiteral("错误描述:数据库正忙")), qPrintable(text));
     QVERIFY(e.isEditing());
     QVERIFY(e.goodsLines->Query2->hasPendingUpdates());
 
@@ -231,8 +232,7 @@ void TstTwoStations::aLostServerKeepsTheChanges()
     w.dialogs.answer(ui::IdOk);
     QVERIFY(!e.actSaveExecute());
     const QString text = w.dialogs.last().text;
-    QVERIFY2(text.startsWith(QStringLiteral("存盘失败！")) && text.contains(QStringLiteral("连接已断开")),
-             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("错误描述:与数据库服务器的连接已断开")), qPrintable(text));
     QVERIFY(e.isEditing());
     QVERIFY(e.goodsLines->Query2->hasPendingUpdates());
 
