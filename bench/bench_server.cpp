@@ -83,7 +83,8 @@ void check(QSqlQuery &q, bool ok)
 void fill(Connection &c, int sheets, int lines)
 {
     c.beginTrans();
-    c.execute(QStringLiteral("INSERT INTO Users (Users, UserName, IsSuper) VALUES (1, '管理员', 1)"));
+    c.execute(QStringLiteral("INSERT INTO Users (Users, UserName, IsSuper) VALUES (1, '管理员', :t)"),
+              {{QStringLiteral("t"), true}});
     c.execute(QStringLiteral("INSERT INTO Nfirm (Nfirm, Cabb, Code, Contacter, PayTerms)"
                              " VALUES (1, '宁波永达', 'F001', '王经理', '月结30天')"));
     QSqlQuery q(c.database());
@@ -95,8 +96,10 @@ void fill(Connection &c, int sheets, int lines)
         c.execute(QStringLiteral("INSERT INTO Pellor (Pellor, QuoteNo, QuoteDate, Nfirm, Users, CurrentTime,"
                                  " Terms, Currency, Port, Summary, Locked, Deleted, Replied)"
                                  " VALUES (:p, :no, '2026-02-14', 1, 1, '2026-02-14', 'FOB 宁波', 'USD',"
-                                 " '宁波', '春季询价', 0, 0, 0)"),
-                  {{QStringLiteral("p"), p}, {QStringLiteral("no"), QStringLiteral("XJ-BENCH-%1").arg(p)}});
+                                 " '宁波', '春季询价', :f, :f, :f)"),
+                  {{QStringLiteral("p"), p},
+                   {QStringLiteral("no"), QStringLiteral("XJ-BENCH-%1").arg(p)},
+                   {QStringLiteral("f"), false}});
         for (int i = 1; i <= lines; ++i) {
             const QVariantList v{QUuid::createUuid().toString(QUuid::WithBraces).toUpper(), p, i, 1000 + i,
                                  QStringLiteral("JT%1").arg(i, 5, 10, QLatin1Char('0')),
