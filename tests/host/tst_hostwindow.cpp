@@ -77,6 +77,7 @@ private slots:
     void unknownNumberKeepsTheDialogOpen();
     void recentSheetsOfTheUser_data() { SuiteFixture::addBackendColumn(); }
     void recentSheetsOfTheUser();
+    void doubleClickOpensInTheEditor_data() { SuiteFixture::addBackendColumn(); }
     void doubleClickOpensInTheEditor();
     void commandsAskForTheSheetByNumber();
     void valuesWithLineBreaksCannotSteerTheMap();
@@ -302,8 +303,11 @@ void TstHostWindow::doubleClickOpensInTheEditor()
     // The whole way in one process: the host publishes the map, loads the built
     // module, lists the user's sheets; a double-click calls EditPellor; the
     // editor's messages make the host read its list again.
+    QFETCH(Backend, backend);
     test::TestEnv env;
-    SuiteFixture f;
+    SuiteFixture f(backend);
+    if (!f.isAvailable())
+        QSKIP(qPrintable(f.skipReason()));
     const int me = f.addUser(QStringLiteral("张伟"));
     f.grantUserRight(me, 9, 1);
     f.grantUserRight(me, 9, 2);
@@ -315,6 +319,8 @@ void TstHostWindow::doubleClickOpensInTheEditor()
     f.grantSheetRights(me, newer);
 
     host::HostWindow w(f.folder());
+    if (backend == Backend::PostgreSQL)
+        w.useConnectionString(f.connectionString());
     QString error;
     QVERIFY2(w.publishMap(&error), qPrintable(error));
     QVERIFY2(w.loadModule(QCoreApplication::applicationDirPath(), &error), qPrintable(error));
