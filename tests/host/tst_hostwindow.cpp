@@ -79,6 +79,7 @@ private slots:
     void recentSheetsOfTheUser();
     void doubleClickOpensInTheEditor_data() { SuiteFixture::addBackendColumn(); }
     void doubleClickOpensInTheEditor();
+    void commandsAskForTheSheetByNumber_data() { SuiteFixture::addBackendColumn(); }
     void commandsAskForTheSheetByNumber();
     void valuesWithLineBreaksCannotSteerTheMap();
 
@@ -359,8 +360,11 @@ void TstHostWindow::doubleClickOpensInTheEditor()
 
 void TstHostWindow::commandsAskForTheSheetByNumber()
 {
+    QFETCH(Backend, backend);
     test::TestEnv env;
-    SuiteFixture f;
+    SuiteFixture f(backend);
+    if (!f.isAvailable())
+        QSKIP(qPrintable(f.skipReason()));
     const int me = f.addUser(QStringLiteral("张伟"));
     f.grantUserRight(me, 9, 1);
     f.grantUserRight(me, 9, 2);
@@ -369,6 +373,8 @@ void TstHostWindow::commandsAskForTheSheetByNumber()
     ui::ScriptedDialogs dialogs;
 
     host::HostWindow w(f.folder());
+    if (backend == Backend::PostgreSQL)
+        w.useConnectionString(f.connectionString());
     QString error;
     QVERIFY2(w.publishMap(&error), qPrintable(error));
     QVERIFY2(w.loadModule(QCoreApplication::applicationDirPath(), &error), qPrintable(error));
