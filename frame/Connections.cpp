@@ -4,12 +4,16 @@
 #include "frame/HostLibs.h"
 #include "frame/TFileMap.h"
 #include "platform/db/Connection.h"
+#include "platform/os/SharedMemory.h"
 #include "platform/settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
+
+#include <cstring>
 
 namespace pellor::frame {
 
@@ -83,6 +87,69 @@ QString quoted(const QString &value)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// Line 4 of the map the host published, read without a window; empty when no host
+// has published one (a tool or test that calls the deletion on its own).
+QString publishedWindowConnection()
+{
+    const QString name = QString::fromUtf8(abi::SharedMapName);
+    os::SharedMemory memory;
+    os::NamedMutex mutex;
+    if (!memory.createOrOpen(name, TFileMap::DefaultMaxSize) || !memory.data() || !memory.existed())
+        return {};
+    if (!mutex.createOrOpen(name + QLatin1String(abi::SharedMapMutexSuffix)))
+        return {};
+    mutex.lock();
+    const QByteArray bytes(memory.data(), int(strnlen(memory.data(), memory.size())));
+    mutex.unlock();
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    const QStringList lines = QString::fromUtf8(bytes).split(lineBreak);
+    return lines.size() > WindowConnectionLine ? lines.at(WindowConnectionLine) : QString();
+}
+
+QString canonicalFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// The deletion's administrator connection and the windows' connection must reach
+// one database: the machine store names the administrator's, the host's map the
+// windows'. When the host published one, a difference is refused (a deletion would
+// otherwise go to a database the user does not work on), and the window's database
+// prefix is carried over. Returns the prefix (empty when none).
+QString checkSameDatabase(const QString &provider, const QString &server)
+{
+    const QString window = publishedWindowConnection();
+    if (window.trimmed().isEmpty())
+        return {};
+    db::ConnectionString w;
+    try {
+        w = db::ConnectionString::parse(window);
+    } catch (const db::DbError &) {
+        return {};   // the window reports its own unusable string
+    }
+    bool same = false;
+    if (provider.compare(QStringLiteral("SQLite"), Qt::CaseInsensitive) == 0)
+        same = w.provider == db::Provider::SQLite && canonicalFolder(w.dataSource) == canonicalFolder(server);
+    else if (provider.compare(QStringLiteral("PostgreSQL"), Qt::CaseInsensitive) == 0)
+        same = w.provider == db::Provider::PostgreSQL && w.dataSource.trimmed() == server.trimmed();
+    if (!same) {
+        throw db::DbError(QStringLiteral("管理员连接与窗口连接不是同一个数据库：窗口连接 %1（%2），"
+                                         "机器配置 Provider=%3, ServerName=%4。请让机器配置指向窗口所用的数据库。")
+                              .arg(w.provider == db::Provider::SQLite ? QStringLiteral("SQLite")
+                                                                        : QStringLiteral("PostgreSQL"),
+                                   w.dataSource, provider, server));
+    }
+    return w.extra.value(QStringLiteral("database prefix"));
+}
+
+QString withPrefix(const QString &connectionString, const QString &prefix)
+{
+    return prefix.isEmpty() ? connectionString
+                            : connectionString + QStringLiteral(";Database Prefix=") + quoted(prefix);
+}
+
 } // namespace
 
 QString bootstrapConnectionString(const QString &provider, const QString &server, const QString &password)
@@ -104,13 +171,26 @@ QString windowConnectionString(const TFileMap &map)
     const QStringList &lines = map.MapStrings();
     if (lines.size() <= WindowConnectionLine)
         throw db::DbError(QStringLiteral("共享映射中没有连接字符串：列表索引越界 (%1)").arg(WindowConnectionLine));
+    for (int i = WindowConnectionLine + 1; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (abi::looksLikeConnectionString(reinterpret_cast<const char16_t *>(line.utf16()), int(line.size())))
+            throw db::DbError(QStringLiteral("共享映射的第 %1 行也是连接字符串：映射的行已错位，窗口不连接数据库")
+                                  .arg(i));
+    }
     return lines.at(WindowConnectionLine);
+}
+
+int LockTimeoutSetting()
+{
+    const qint64 seconds = settings::MachineStore::readInteger(kLoginSection, QStringLiteral("LockTimeout"), 5);
+    return int(qBound(qint64(1), seconds, qint64(600))) * 1000;
 }
 
 void openWindowConnection(db::Connection &connection, const TFileMap &map)
 {
     connection.close();
     connection.setConnectionString(windowConnectionString(map));
+    connection.setLockTimeout(LockTimeoutSetting());
     connection.open();
 }
 
@@ -128,12 +208,13 @@ QString AdministratorConnectionString()
         kLoginSection, QStringLiteral("BootstrapPassword"), QStringLiteral("tkw&lumbrade"));
     const quint32 keyA = keyNumber(QStringLiteral("CipherKey1"), cifrex::kDefaultModulus);
     const quint32 keyB = keyNumber(QStringLiteral("CipherKey2"), cifrex::kDefaultPrivateExponent);
+    const QString prefix = checkSameDatabase(provider, server);
 
     QString enciphered;
     QString password;
     try {
         db::Connection bootstrap;   // released on every path with this scope
-        bootstrap.setConnectionString(bootstrapConnectionString(provider, server, bootstrapPassword));
+        bootstrap.setConnectionString(withPrefix(bootstrapConnectionString(provider, server, bootstrapPassword), prefix));
         bootstrap.open();
         const QVariant value = bootstrap.scalar(QStringLiteral("SELECT SAPASSWORD FROM SYSKEYROOM LIMIT 1"));
         if (!value.isValid())
@@ -148,7 +229,7 @@ QString AdministratorConnectionString()
         requestQuit();
         throw;
     }
-    return administratorConnectionString(provider, server, password);
+    return withPrefix(administratorConnectionString(provider, server, password), prefix);
 }
 
 void setQuitRequestHandler(std::function<void()> handler)

@@ -13,6 +13,8 @@
 //   "Provider"            provider of the server connections, default "SQLite"
 //   "BootstrapPassword"   password of the bootstrap login "corvanta", default the
 //                         suite's installation value
+//   "LockTimeout"         seconds a statement waits for another workstation's lock
+//                         before it fails (1 to 600, default 5)
 //   "CipherKey1", "CipherKey2"
 //                         the two key numbers handed to DecryptRSA, defaults the
 //                         cipher library's installation values
@@ -35,10 +37,15 @@ constexpr int WindowConnectionLine = abi::WindowConnectionLine;
 
 // Line 4 of the map; fewer than five lines throws db::DbError
 // ("共享映射中没有连接字符串" with the index), so the window is not created.
+// A later line that is also a connection string means the lines were shifted by a
+// value holding a line break: refused (DbError) rather than opening either.
 QString windowConnectionString(const TFileMap &map);
 // Closes the connection, sets its connection string to line 4 of the map and opens
 // it. Any failure is passed on (the window that called it is not created).
+// The connection also gets the lock timeout of the machine store.
 void openWindowConnection(db::Connection &connection, const TFileMap &map);
+// "LockTimeout" of the machine store in milliseconds.
+int LockTimeoutSetting();
 
 // "Configuration\Login" / "ServerName" of the machine store; empty on any failure.
 QString ReadServerName();
@@ -46,7 +53,9 @@ QString ReadServerName();
 //  User ID=sa;Data Source=<server>". On any failure of the bootstrap (no server,
 // wrong login, no SYSKEYROOM row, decipher failure) the application is asked to
 // quit (see setQuitRequestHandler) and the error is rethrown with every secret
-// scrubbed from its text.
+// scrubbed from its text. When the host has published a window connection, the
+// machine store must name the same database (same provider, same folder or
+// server), else DbError ("不是同一个数据库"); the window's database prefix is kept.
 QString AdministratorConnectionString();
 
 // The two strings as built from their parts (they carry a password: never log

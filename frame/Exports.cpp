@@ -131,6 +131,7 @@ bool DeletePellor(int userId, int pellorId)
     // failure goes on to the caller after that.
     db::Connection connection;
     connection.setConnectionString(AdministratorConnectionString());
+    connection.setLockTimeout(LockTimeoutSetting());
     connection.open();
 
     const bool permanentSwitch =

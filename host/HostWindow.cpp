@@ -203,18 +203,49 @@ void HostWindow::updateStatus()
 {
     m_userLabel->setText(m_user.id ? QStringLiteral("用户：%1 %2").arg(m_user.id).arg(m_user.name)
                                    : QStringLiteral("未登录"));
-    m_dataLabel->setText(QStringLiteral("数据：%1").arg(m_dataDir));
+    QString where = m_dataDir;
+    try {
+        const db::ConnectionString cs = db::ConnectionString::parse(m_connectionString);
+        if (cs.provider == db::Provider::PostgreSQL)
+            where = QStringLiteral("PostgreSQL %1 / %2").arg(cs.dataSource, cs.databaseName());
+    } catch (const db::DbError &) {
+    }
+    m_dataLabel->setText(QStringLiteral("数据：%1").arg(where));
+}
+
+namespace {
+// A line break inside a value would start a new line of the map and move the
+// connection string the module reads: the values are published on one line each.
+QString oneLine(QString value)
+{
+    value.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return value;
+}
+} // namespace
+
+void HostWindow::useConnectionString(const QString &connectionString)
+{
+    m_connectionString = connectionString;
+    updateStatus();
 }
 
 QStringList HostWindow::mapLines() const
 {
     // Lines 0-3 tell a reader who published the map; the module reads line 4.
-    return {QStringLiteral("Corvanta 7.0"), QString::number(m_user.id), m_user.name, m_dataDir,
+    return {QStringLiteral("Corvanta 7.0"), QString::number(m_user.id), oneLine(m_user.name), oneLine(m_dataDir),
             m_connectionString};
 }
 
 bool HostWindow::publishMap(QString *error)
 {
+    // A connection string cannot be changed without changing what it names.
+    if (m_connectionString.contains(QLatin1Char('\n')) || m_connectionString.contains(QLatin1Char('\r'))) {
+        if (error)
+            *error = QStringLiteral("数据库连接（数据目录或服务器）含有换行符，无法发布给模块");
+        return false;
+    }
     try {
         if (!m_map)
             m_map = new frame::TFileMap(this);

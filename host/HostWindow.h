@@ -32,6 +32,9 @@ public:
 
     QString dataDir() const { return m_dataDir; }
     QString connectionString() const { return m_connectionString; }
+    // Works on a server instead of the data folder (the folder keeps the machine
+    // store): the window connection string published from now on.
+    void useConnectionString(const QString &connectionString);
 
     // Creates the shared map and writes its five lines (line 4: the window
     // connection string). False with *error when the map cannot be made.

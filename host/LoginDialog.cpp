@@ -17,6 +17,13 @@ QList<HostUser> readUsers(const QString &connectionString)
     db::Connection connection;
     connection.setConnectionString(connectionString);
     connection.open();
+    // A database of another program opens as well as ours: say so by its name
+    // rather than fail on the first missing table.
+    if (!connection.tableExists(QStringLiteral("Users")) || !connection.tableExists(QStringLiteral("Pellor")))
+        throw db::DbError(QStringLiteral("数据库 %1 不是 Corvanta 的数据库（其中没有 Users 或 Pellor 表）")
+                              .arg(connection.provider() == db::Provider::SQLite
+                                       ? connection.parsedConnectionString().sqliteFile()
+                                       : connection.parsedConnectionString().toDisplayString()));
     db::DataSet users(&connection);
     users.setSql(QStringLiteral("select Users, UserName from Users order by Users"));
     users.open();

@@ -2,13 +2,17 @@
 //
 //   corvanta --create-demo DIR        writes DIR/trade.db, DIR/master.db with the
 //                                     demo data and the machine store, then exits
-//   corvanta [--data DIR] [--user N] [--open ID]
+//   corvanta --create-demo DIR --server "<libpq string or URI>"
+//                                     makes trade and master with the demo data on
+//                                     that server; DIR keeps the machine store
+//   corvanta [--data DIR] [--server "<..>"] [--user N] [--open ID]
 //                                     starts the host on that data (without
 //                                     --user it asks who logs in), opening a
 //                                     sheet at once when asked
 #include "host/DemoSetup.h"
 #include "host/HostWindow.h"
 #include "host/LoginDialog.h"
+#include "host/ServerSetup.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
@@ -92,12 +96,20 @@ int main(int argc, char *argv[])
     const QCommandLineOption command(QStringLiteral("command"),
                                      QStringLiteral("Run a command of the menu at start: list, wizard, empty, options."),
                                      QStringLiteral("name"));
-    parser.addOptions({createDemo, data, user, open, command, screenshot});
+    const QCommandLineOption server(QStringLiteral("server"),
+                                    QStringLiteral("PostgreSQL server as libpq names it (\"host=.. port=.. user=..\" or "
+                                                   "postgresql://user@host:port); no password: libpq reads ~/.pgpass "
+                                                   "or PGPASSWORD."),
+                                    QStringLiteral("conninfo"));
+    parser.addOptions({createDemo, data, user, open, command, screenshot, server});
     parser.process(app);
 
     if (parser.isSet(createDemo)) {
         QString summary, error;
-        if (!host::createDemoData(parser.value(createDemo), &summary, &error)) {
+        const bool made = parser.isSet(server)
+                              ? host::createDemoOnServer(parser.value(createDemo), parser.value(server), &summary, &error)
+                              : host::createDemoData(parser.value(createDemo), &summary, &error);
+        if (!made) {
             fail(error);
             return 1;
         }
@@ -107,15 +119,28 @@ int main(int argc, char *argv[])
 
     const QString dataDir = QFileInfo(parser.isSet(data) ? parser.value(data) : defaultDataDir())
                                 .absoluteFilePath();
-    if (!QFileInfo::exists(QDir(dataDir).filePath(QStringLiteral("trade.db")))) {
+    host::useMachineStoreOf(dataDir);
+    // A server named on the command line or in the machine store; else the folder.
+    QString serverConnection = host::windowConnectionStringFromMachineStore();
+    if (parser.isSet(server)) {
+        host::ServerAddress address;
+        QString error;
+        if (!host::parseServer(parser.value(server), &address, &error)) {
+            failVisibly(error);
+            return 1;
+        }
+        serverConnection = host::serverConnectionString(address);
+    }
+    if (serverConnection.isEmpty() && !QFileInfo::exists(QDir(dataDir).filePath(QStringLiteral("trade.db")))) {
         const QString text = QStringLiteral("数据目录 %1 中没有 trade.db。\n请先运行：corvanta --create-demo %1")
                                  .arg(dataDir);
         failVisibly(text);
         return 1;
     }
-    host::useMachineStoreOf(dataDir);
 
     host::HostWindow window(dataDir);
+    if (!serverConnection.isEmpty())
+        window.useConnectionString(serverConnection);
     QString error;
     if (!window.publishMap(&error)) {
         failVisibly(error);

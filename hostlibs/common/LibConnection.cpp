@@ -48,6 +48,11 @@ QString windowConnectionString()
     // break after it or text in it counts.
     if (lines.size() <= index || (lines.size() == index + 1 && lines.at(index).isEmpty()))
         throw db::DbError(QStringLiteral("共享映射中没有连接字符串：列表索引越界 (%1)").arg(index));
+    for (int i = index + 1; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (abi::looksLikeConnectionString(reinterpret_cast<const char16_t *>(line.utf16()), int(line.size())))
+            throw db::DbError(QStringLiteral("共享映射的第 %1 行也是连接字符串：映射的行已错位，不连接数据库").arg(i));
+    }
     return lines.at(index);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
@@ -14,7 +15,57 @@ namespace pellor::db {
 
 namespace {
 QAtomicInt g_connectionCounter;
+QAtomicInt g_defaultLockTimeoutMs(5000);
+
+// An existing file that is not an SQLite database (empty, another program's file)
+// or cannot be read: SQLite would turn an empty file into a new database, and the
+// window would then fail later with a missing table.
+QString sqliteFileProblem(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read the database file %1: %2").arg(QDir::toNativeSeparators(file), f.errorString());
+    const QByteArray head = f.read(16);
+    if (head.isEmpty())
+        return QStringLiteral("the database file %1 is empty (0 bytes): it is no database")
+            .arg(QDir::toNativeSeparators(file));
+    if (head != QByteArray("SQLite format 3\0", 16))
+        return QStringLiteral("the file %1 is not an SQLite database").arg(QDir::toNativeSeparators(file));
+    return {};
+}
+
+bool isLockTimeout(Provider p, const ErrorItem &item)
+{
+    if (p == Provider::PostgreSQL)
+        return item.sqlState == QLatin1String("55P03");   // lock_not_available (lock_timeout)
+    const int primary = int(item.number & 0xff);
+    return primary == 5 || primary == 6;                 // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+bool isLostServer(Provider p, const ErrorItem &item)
+{
+    if (p != Provider::PostgreSQL)
+        return false;
+    if (item.sqlState.startsWith(QLatin1String("08")) || item.sqlState == QLatin1String("57P01")
+        || item.sqlState == QLatin1String("57P02") || item.sqlState == QLatin1String("57P03"))
+        return true;
+    const QString d = item.description;
+    return d.contains(QLatin1String("server closed the connection"), Qt::CaseInsensitive)
+           || d.contains(QLatin1String("no connection to the server"), Qt::CaseInsensitive)
+           || d.contains(QLatin1String("terminating connection"), Qt::CaseInsensitive)
+           || d.contains(QLatin1String("connection to server"), Qt::CaseInsensitive);
+}
 } // namespace
+
+void Connection::setDefaultLockTimeout(int milliseconds)
+{
+    g_defaultLockTimeoutMs.storeRelaxed(qMax(0, milliseconds));
+}
+
+int Connection::defaultLockTimeout()
+{
+    return g_defaultLockTimeoutMs.loadRelaxed();
+}
 
 namespace detail {
 struct CachedStatement {
@@ -132,6 +183,9 @@ void Connection::open()
             QDir().mkpath(QFileInfo(file).absolutePath());
         } else if (QFileInfo(file).isDir()) {
             throw DbError(QStringLiteral("%1 is a folder, not a database file").arg(file));
+        } else if (const QString problem = sqliteFileProblem(file);
+                   !problem.isEmpty() && !(m_createIfMissing && QFileInfo(file).size() == 0)) {
+            throw DbError(problem);
         }
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         if (!db.isValid()) {
@@ -141,7 +195,7 @@ void Connection::open()
         }
         db.setDatabaseName(file);
         // Two connections on one file wait for each other rather than fail at once.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_lockTimeoutMs));
         if (!db.open()) {
             const QSqlError e = db.lastError();
             db = QSqlDatabase();
@@ -189,10 +243,32 @@ void Connection::open()
                      .arg(cs.databaseName(), cs.dataSource, cs.userId),
                  e);
         }
+        // A statement waits for another session's lock a bounded time, never for as
+        // long as the lock is held (statement_timeout stays off: a long report is
+        // no fault).
+        QSqlQuery setting(db);
+        if (!setting.exec(QStringLiteral("SET lock_timeout = %1").arg(m_lockTimeoutMs))) {
+            const QSqlError e = setting.lastError();
+            setting = QSqlQuery();
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            p()->provider = cs.provider;
+            fail(QStringLiteral("cannot set the lock timeout"), e);
+        }
     }
     p()->provider = cs.provider;
     p()->open = true;
     m_inTransaction = false;
+    m_lost = false;
+}
+
+void Connection::reconnectIfLost()
+{
+    if (!m_lost || m_inTransaction || !isOpen())
+        return;
+    close();
+    open();
 }
 
 void Connection::close()
@@ -251,6 +327,20 @@ void Connection::recordError(const QString &context, const QSqlError &error)
                                                        : QStringLiteral("HY000");
     }
     item.nativeError = native;
+    // A wait for another session's lock that ran out and a lost server say so first,
+    // wherever the error is shown (the save's box lists the descriptions).
+    const Provider pv = pg ? Provider::PostgreSQL : Provider::SQLite;
+    if (isOpen() && isLostServer(pv, item)) {
+        m_lost = true;
+        item.description = QStringLiteral("与数据库服务器的连接已断开（服务器终止了会话或已停止），未保存的修改仍保留；"
+                                          "下一次操作时将重新连接。")
+                           + QStringLiteral("\n") + item.description;
+    } else if (isLockTimeout(pv, item)) {
+        item.description = QStringLiteral("数据库正忙：另一个工作站锁定了这些数据，等待 %1 秒后放弃；"
+                                          "未保存的修改仍保留，请稍后再试。")
+                               .arg(m_lockTimeoutMs / 1000.0, 0, 'g', 3)
+                           + QStringLiteral("\n") + item.description;
+    }
     m_errors.append(item);
 }
 
@@ -297,6 +387,7 @@ QSqlQuery &Connection::cachedQuery(const QString &positionalSql)
 
 StatementLease Connection::leaseQuery(const QString &positionalSql, const QString &context)
 {
+    reconnectIfLost();
     auto &stmts = p()->statements;
     detail::CachedStatement &e = preparedEntry(*this, stmts, positionalSql, context);
     StatementLease lease;
@@ -399,6 +490,7 @@ QSqlQuery &Connection::Private::bindStatement(Connection &c, Connection::Private
 
 int Connection::execute(const QString &sql, const QVariantMap &params)
 {
+    reconnectIfLost();
     m_errors.clear();
     const detail::PositionalSql &ps = p()->positionalOf(sql);
     if (ps.names.isEmpty()) {
@@ -421,6 +513,7 @@ int Connection::execute(const QString &sql, const QVariantMap &params)
 
 QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
 {
+    reconnectIfLost();
     m_errors.clear();
     QSqlQuery &q = Private::bindStatement(*this, p(), sql, params);
     if (!q.exec()) {
@@ -437,6 +530,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
 
 QVector<QVariantList> Connection::selectRows(const QString &sql, const QVariantMap &params)
 {
+    reconnectIfLost();
     m_errors.clear();
     QSqlQuery &q = Private::bindStatement(*this, p(), sql, params);
     if (!q.exec()) {
@@ -591,6 +685,7 @@ void Connection::beginTrans()
 {
     if (m_inTransaction)
         throw DbError(QStringLiteral("a transaction is already open on this connection"));
+    reconnectIfLost();
     m_errors.clear();
     QSqlQuery q(database());
     const QString sql = provider() == Provider::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");

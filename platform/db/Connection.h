@@ -77,8 +77,20 @@ public:
     bool isOpen() const;
     void setCreateIfMissing(bool create) { m_createIfMissing = create; }
 
+    // How long a statement waits for a lock another session holds (a long write
+    // transaction, a locked row) before it fails with a message that names the
+    // wait: SQLite's busy timeout, PostgreSQL's lock_timeout. Takes effect at the
+    // next open. The default for new connections is 5 s (setDefaultLockTimeout).
+    void setLockTimeout(int milliseconds) { m_lockTimeoutMs = milliseconds; }
+    int lockTimeout() const { return m_lockTimeoutMs; }
+    static void setDefaultLockTimeout(int milliseconds);
+    static int defaultLockTimeout();
+    // True after a failure that lost the server (terminated, gone away). The next
+    // command outside a transaction opens the connection again first.
+    bool connectionLost() const { return m_lost; }
+
     // SQLite takes the write lock at begin (BEGIN IMMEDIATE), so two workstations
-    // saving at once wait for each other (busy timeout 5 s) instead of failing late.
+    // saving at once wait for each other (the lock timeout) instead of failing late.
     // Nested transactions are not supported (DbError).
     void beginTrans();
     void commitTrans();
@@ -106,6 +118,7 @@ public:
     // Platform internals (DataSet, StoredProc, the dialect helper).
     QSqlDatabase database() const;
     // Records the failure of a Qt SQL call in the error list and throws DbError.
+    // A lock wait that timed out and a lost server get a first sentence that says so.
     [[noreturn]] void fail(const QString &context, const QSqlError &error);
     void recordError(const QString &context, const QSqlError &error);
     // A prepared statement for positional-'?' SQL, kept per SQL text for reuse.
@@ -154,7 +167,11 @@ private:
     friend class StatementLease;
     struct Private;
     Private *p() const;
+    // Opens the connection again after the server was lost (outside a transaction).
+    void reconnectIfLost();
     QString m_connectionString;
+    int m_lockTimeoutMs = defaultLockTimeout();
+    bool m_lost = false;
     QString m_name;
     bool m_createIfMissing = false;
     bool m_inTransaction = false;

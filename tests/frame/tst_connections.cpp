@@ -9,6 +9,8 @@
 #include "platform/db/ConnectionString.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/FakeHostLibs.h"
+#include "suite/ServerLogins.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -64,6 +66,8 @@ private slots:
     void bootstrapFailures_data();
     void bootstrapFailures();
     void emptyServerName();
+    void administratorAndWindowsUseOneDatabase_data();
+    void administratorAndWindowsUseOneDatabase();
     void iniFilePath();
     void userSettings();
 
@@ -92,17 +96,27 @@ void tst_Connections::windowConnectionFromLineFour_data()
     QTest::newRow("four lines") << 4;
     QTest::newRow("five lines") << 5;
     QTest::newRow("more lines after the connection") << 7;
+    // A value of line 2 that held a line break and another connection string: the
+    // host's own string now stands on line 6, the foreign one on line 4.
+    QTest::newRow("lines shifted by a line break") << -7;
 }
 
 void tst_Connections::windowConnectionFromLineFour()
 {
     QFETCH(int, lineCount);
+    const bool shifted = lineCount < 0;
+    lineCount = qAbs(lineCount);
     const QString data = m_env->root() + "/data";
+    const QString other = m_env->root() + "/other";
     makeCatalog(data, "trade", {});
+    makeCatalog(other, "trade", {});
     const QString windowString = QStringLiteral("Provider=SQLite;Data Source=%1;Initial Catalog=trade").arg(data);
+    const QString foreign = QStringLiteral(" provider = SQLite;Data Source=%1;Initial Catalog=trade").arg(other);
     QStringList lines;
     for (int i = 0; i < lineCount; ++i)
-        lines << (i == 4 ? windowString : QStringLiteral("host line %1").arg(i));
+        lines << (i == (shifted ? 6 : 4) ? windowString
+                  : shifted && i == 4    ? foreign
+                                         : QStringLiteral("host line %1").arg(i));
 
     QWidget host, window;
     frame::TFileMap published(&host);
@@ -119,6 +133,9 @@ void tst_Connections::windowConnectionFromLineFour()
     if (lineCount < 5) {
         QVERIFY2(error.contains(QStringLiteral("共享映射中没有连接字符串")) && error.contains("4"), qPrintable(error));
         QVERIFY(!connection.isOpen());
+    } else if (shifted) {
+        QVERIFY2(error.contains(QStringLiteral("映射的行已错位")), qPrintable(error));
+        QVERIFY(!connection.isOpen());
     } else {
         QCOMPARE(error, QString());
         QVERIFY(connection.isOpen());
@@ -128,34 +145,57 @@ void tst_Connections::windowConnectionFromLineFour()
 
 void tst_Connections::administratorConnection_data()
 {
+    QTest::addColumn<test::Backend>("backend");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("keyA");   // machine setting, empty: default
     QTest::addColumn<QString>("keyB");
     QTest::addColumn<quint32>("expectA");
     QTest::addColumn<quint32>("expectB");
 
-    QTest::newRow("defaults") << "S3cret" << "" << "" << pellor::cifrex::kDefaultModulus
-                              << pellor::cifrex::kDefaultPrivateExponent;
-    QTest::newRow("site keys") << "S3cret" << "123457" << "0x10" << 123457u << 16u;
-    QTest::newRow("key out of range gives the default")
-        << "S3cret" << "-5" << "99999999999" << pellor::cifrex::kDefaultModulus
-        << pellor::cifrex::kDefaultPrivateExponent;
-    // A password that looks like more keys must stay a password.
-    QTest::newRow("password with a separator") << "x;Data Source=/elsewhere" << "" << ""
-                                               << pellor::cifrex::kDefaultModulus
-                                               << pellor::cifrex::kDefaultPrivateExponent;
+    const quint32 modulus = pellor::cifrex::kDefaultModulus;
+    const quint32 exponent = pellor::cifrex::kDefaultPrivateExponent;
+    for (const auto &[name, b] : {std::pair{"sqlite", test::Backend::SQLite},
+                                  std::pair{"postgresql", test::Backend::PostgreSQL}}) {
+        auto row = [name = name](const char *what) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), QLatin1String(what))));
+        };
+        row("defaults") << b << "S3cret" << "" << "" << modulus << exponent;
+        row("site keys") << b << "S3cret" << "123457" << "0x10" << 123457u << 16u;
+        row("key out of range gives the default") << b << "S3cret" << "-5" << "99999999999" << modulus << exponent;
+        // A password that looks like more keys must stay a password.
+        row("password with a separator") << b << "x;Data Source=/elsewhere" << "" << "" << modulus << exponent;
+    }
 }
 
 void tst_Connections::administratorConnection()
 {
+    QFETCH(test::Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
     QFETCH(QString, password);
     QFETCH(QString, keyA);
     QFETCH(QString, keyB);
     QFETCH(quint32, expectA);
     QFETCH(quint32, expectB);
-    const QString server = m_env->root() + "/server";
-    makeCatalog(server, "master", {"CREATE TABLE SYSKEYROOM (SAPASSWORD VARCHAR(200))",
-                                   "INSERT INTO SYSKEYROOM (SAPASSWORD) VALUES ('" + kCipherText + "')"});
+    const bool pg = backend == test::Backend::PostgreSQL;
+    QString server = m_env->root() + "/server";
+    std::unique_ptr<test::TestDatabase> tdb;
+    QWidget host;
+    std::unique_ptr<frame::TFileMap> published;
+    if (pg) {
+        // The cluster's databases carry a test prefix: the host's map hands it over.
+        tdb = std::make_unique<test::TestDatabase>(backend);
+        server = db::ConnectionString::parse(tdb->connectionString()).dataSource;
+        auto master = tdb->connect(QStringLiteral("master"));
+        master->execute("CREATE TABLE SYSKEYROOM (SAPASSWORD VARCHAR(200))");
+        master->execute("INSERT INTO SYSKEYROOM (SAPASSWORD) VALUES ('" + kCipherText + "')");
+        suite::createServerLogins(*tdb->connect(), *master, password);
+        m_env->setMachineSetting(kLogin, "Provider", "PostgreSQL");
+        published = std::make_unique<frame::TFileMap>(&host);
+        published->setMapStrings({"", "", "", "", tdb->connectionString()});
+    } else {
+        makeCatalog(server, "master", {"CREATE TABLE SYSKEYROOM (SAPASSWORD VARCHAR(200))",
+                                       "INSERT INTO SYSKEYROOM (SAPASSWORD) VALUES ('" + kCipherText + "')"});
+    }
     m_env->setMachineSetting(kLogin, "ServerName", server);
     if (!keyA.isEmpty()) {
         m_env->setMachineSetting(kLogin, "CipherKey1", keyA);
@@ -177,8 +217,15 @@ void tst_Connections::administratorConnection()
     QCOMPARE(cs.dataSource, server);
     QCOMPARE(cs.catalog, QStringLiteral("trade"));
     QCOMPARE(cs.userId, QStringLiteral("sa"));
-    QCOMPARE(cs.provider, db::Provider::SQLite);
-    if (!password.contains(';'))
+    QCOMPARE(cs.provider, pg ? db::Provider::PostgreSQL : db::Provider::SQLite);
+    if (pg) {
+        // The string opens: the login "sa" with that password on the windows' database.
+        db::Connection admin(result);
+        admin.open();
+        QCOMPARE(admin.scalar("SELECT current_user").toString(), QStringLiteral("sa"));
+        QCOMPARE(admin.scalar("SELECT current_database()").toString(),
+                 db::ConnectionString::parse(tdb->connectionString()).databaseName());
+    } else if (!password.contains(';'))
         QCOMPARE(result, "Provider=SQLite;Persist Security Info=False;Password=" + password
                              + ";Initial Catalog=trade;User ID=sa;Data Source=" + server);
     QCOMPARE(m_quitRequests, 0);
@@ -239,6 +286,55 @@ void tst_Connections::bootstrapFailures()
     QVERIFY(!texts.isEmpty());
     QVERIFY2(!texts.contains(kBootstrapPassword), qPrintable(texts));
     QVERIFY2(!texts.contains(kCipherText), qPrintable(texts));
+}
+
+void tst_Connections::administratorAndWindowsUseOneDatabase_data()
+{
+    QTest::addColumn<QString>("provider");   // of the machine store
+    QTest::addColumn<QString>("server");     // "<window>": the window's folder
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("the window's folder") << "SQLite" << "<window>" << true;
+    QTest::newRow("the same folder spelt otherwise") << "SQLite" << "<window>/./" << true;
+    QTest::newRow("another folder") << "SQLite" << "<other>" << false;
+    // Moving only the machine store to a server sent deletions there while the
+    // user kept working on the folder.
+    QTest::newRow("the machine store on a server") << "PostgreSQL" << "db.example:5432" << false;
+}
+
+void tst_Connections::administratorAndWindowsUseOneDatabase()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, server);
+    QFETCH(bool, accepted);
+    const QString window = m_env->root() + "/window";
+    const QString other = m_env->root() + "/other";
+    for (const QString &folder : {window, other})
+        makeCatalog(folder, "master", {"CREATE TABLE SYSKEYROOM (SAPASSWORD VARCHAR(200))",
+                                       "INSERT INTO SYSKEYROOM (SAPASSWORD) VALUES ('" + kCipherText + "')"});
+    server.replace("<window>", window).replace("<other>", other);
+    m_env->setMachineSetting(kLogin, "Provider", provider);
+    m_env->setMachineSetting(kLogin, "ServerName", server);
+    FakeHostLibs libs;
+    libs.answer("DecryptRSA", true, {QStringLiteral("pw")});
+
+    QWidget host;
+    frame::TFileMap published(&host);
+    published.setMapStrings({"Corvanta 7.0", "1", "admin", window,
+                             QStringLiteral("Provider=SQLite;Data Source=%1;Initial Catalog=trade").arg(window)});
+
+    QString error, result;
+    try {
+        result = frame::AdministratorConnectionString();
+    } catch (const db::DbError &e) {
+        error = e.message();
+    }
+    if (accepted) {
+        QCOMPARE(error, QString());
+        QCOMPARE(QDir(db::ConnectionString::parse(result).dataSource).canonicalPath(), QDir(window).canonicalPath());
+    } else {
+        QVERIFY2(error.contains(QStringLiteral("不是同一个数据库")) && error.contains(window), qPrintable(error));
+        QCOMPARE(libs.calls("DecryptRSA").size(), 0);
+    }
 }
 
 void tst_Connections::emptyServerName()

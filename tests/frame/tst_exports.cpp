@@ -5,7 +5,9 @@
 #include "frame/ModuleWindows.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/ConnectionString.h"
 #include "platform/os/Messages.h"
+#include "suite/ServerLogins.h"
 #include "tests/support/FakeHostLibs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SuiteFixture.h"
@@ -127,6 +129,9 @@ void flushDeletes()
 // The deletion's surroundings: a suite database whose folder is the server of
 // the machine store, a master catalog with the enciphered password, a cipher
 // that answers, and scripted message boxes.
+// On PostgreSQL the machine store names the cluster, the host's map carries the
+// window connection (and with it the test databases' prefix), and the cluster has
+// the logins the deletion uses.
 struct DeletionSetup {
     test::TestEnv env;
     test::SuiteFixture db;
@@ -134,11 +139,23 @@ struct DeletionSetup {
     ui::ScriptedDialogs boxes;
     int user = 0;
 
-    DeletionSetup()
+    explicit DeletionSetup(test::Backend backend = test::Backend::SQLite) : db(backend)
     {
-        db.addMaster(QStringLiteral("0A1B2C3D"));
-        env.setMachineSetting(QStringLiteral("Configuration\\Login"), QStringLiteral("ServerName"),
-                              db.folder());
+        if (!db.isAvailable())
+            return;
+        const QString master = db.addMaster(QStringLiteral("0A1B2C3D"));
+        const QString login = QStringLiteral("Configuration\\Login");
+        if (backend == test::Backend::PostgreSQL) {
+            env.setMachineSetting(login, QStringLiteral("Provider"), QStringLiteral("PostgreSQL"));
+            env.setMachineSetting(login, QStringLiteral("ServerName"),
+                                  db::ConnectionString::parse(db.connectionString()).dataSource);
+            db.publish();
+            db::Connection m(master);
+            m.open();
+            suite::createServerLogins(db.connection(), m, QStringLiteral("pw"));
+        } else {
+            env.setMachineSetting(login, QStringLiteral("ServerName"), db.folder());
+        }
         libs.setHandler(QStringLiteral("DecryptRSA"),
                         [](const frame::HostCall &) { return frame::HostAnswer{true, {QStringLiteral("pw")}}; });
         user = db.addUser(QStringLiteral("张三"));
@@ -185,8 +202,11 @@ private slots:
     void deleteZeroKeyDoesNothing();
     void deleteQuestion_data();
     void deleteQuestion();
+    void deleteConfirmed_data() { test::SuiteFixture::addBackendColumn(); }
     void deleteConfirmed();
+    void deleteRefusalShownAndFalse_data() { test::SuiteFixture::addBackendColumn(); }
     void deleteRefusalShownAndFalse();
+    void deleteDatabaseFailurePropagates_data() { test::SuiteFixture::addBackendColumn(); }
     void deleteDatabaseFailurePropagates();
 
 private:
@@ -454,6 +474,7 @@ void TstExports::deleteZeroKeyDoesNothing()
 
 void TstExports::deleteQuestion_data()
 {
+    QTest::addColumn<test::Backend>("backend");
     QTest::addColumn<bool>("deleted");
     QTest::addColumn<int>("switch101");   // -1: no Alert row
     QTest::addColumn<QString>("question");
@@ -461,11 +482,16 @@ void TstExports::deleteQuestion_data()
     const QString permanent =
         QStringLiteral("您确定要要删除该记录吗？单击《确定》将永久删除本记录。不能撤销这一更改。");
     const QString bin = QStringLiteral("要将这条记录扔进垃圾桶吗？");
-    QTest::newRow("in the bin, switch off") << true << 0 << purge;
-    QTest::newRow("in the bin, switch on") << true << 1 << purge;
-    QTest::newRow("switch on") << false << 1 << permanent;
-    QTest::newRow("switch off") << false << 0 << bin;
-    QTest::newRow("no switch row") << false << -1 << bin;
+    QTest::newRow("sqlite: in the bin, switch off") << test::Backend::SQLite << true << 0 << purge;
+    QTest::newRow("sqlite: in the bin, switch on") << test::Backend::SQLite << true << 1 << purge;
+    QTest::newRow("sqlite: switch on") << test::Backend::SQLite << false << 1 << permanent;
+    QTest::newRow("sqlite: switch off") << test::Backend::SQLite << false << 0 << bin;
+    QTest::newRow("sqlite: no switch row") << test::Backend::SQLite << false << -1 << bin;
+    QTest::newRow("postgresql: in the bin, switch off") << test::Backend::PostgreSQL << true << 0 << purge;
+    QTest::newRow("postgresql: in the bin, switch on") << test::Backend::PostgreSQL << true << 1 << purge;
+    QTest::newRow("postgresql: switch on") << test::Backend::PostgreSQL << false << 1 << permanent;
+    QTest::newRow("postgresql: switch off") << test::Backend::PostgreSQL << false << 0 << bin;
+    QTest::newRow("postgresql: no switch row") << test::Backend::PostgreSQL << false << -1 << bin;
 }
 
 void TstExports::deleteQuestion()
@@ -473,7 +499,10 @@ void TstExports::deleteQuestion()
     QFETCH(bool, deleted);
     QFETCH(int, switch101);
     QFETCH(QString, question);
-    DeletionSetup s;
+    QFETCH(test::Backend, backend);
+    DeletionSetup s(backend);
+    if (!s.db.isAvailable())
+        QSKIP(qPrintable(s.db.skipReason()));
     if (switch101 >= 0)
         s.db.setAlert(101, switch101 == 1);
     const int sheet = s.db.addSheet(QStringLiteral("XJ-1"), s.user, 2,
@@ -498,7 +527,10 @@ void TstExports::deleteQuestion()
 
 void TstExports::deleteConfirmed()
 {
-    DeletionSetup s;
+    QFETCH(test::Backend, backend);
+    DeletionSetup s(backend);
+    if (!s.db.isAvailable())
+        QSKIP(qPrintable(s.db.skipReason()));
     const int sheet = s.db.addSheet(QStringLiteral("XJ-2"), s.user, 1);
     const int other = s.db.addSheet(QStringLiteral("XJ-3"), s.user, 1);
     s.db.grantSheetRights(s.user, sheet);
@@ -513,7 +545,10 @@ void TstExports::deleteConfirmed()
 
 void TstExports::deleteRefusalShownAndFalse()
 {
-    DeletionSetup s;
+    QFETCH(test::Backend, backend);
+    DeletionSetup s(backend);
+    if (!s.db.isAvailable())
+        QSKIP(qPrintable(s.db.skipReason()));
     const int sheet = s.db.addSheet(QStringLiteral("XJ-4"), s.user, 1, {{QStringLiteral("Locked"), true}});
     // With the delete right, so the lock is what the procedure refuses.
     s.db.grantSheetRights(s.user, sheet);
@@ -533,9 +568,12 @@ void TstExports::deleteRefusalShownAndFalse()
 
 void TstExports::deleteDatabaseFailurePropagates()
 {
-    DeletionSetup s;
+    QFETCH(test::Backend, backend);
+    DeletionSetup s(backend);
+    if (!s.db.isAvailable())
+        QSKIP(qPrintable(s.db.skipReason()));
     const int sheet = s.db.addSheet(QStringLiteral("XJ-5"), s.user);
-    s.db.execute(QStringLiteral("drop table Alert"));
+    s.db.connection().execute(QStringLiteral("DROP TABLE Alert"));
     const QStringList connections = QSqlDatabase::connectionNames();
 
     QVERIFY_THROWS_EXCEPTION(db::DbError, frame::DeletePellor(s.user, sheet));

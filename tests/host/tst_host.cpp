@@ -1,7 +1,9 @@
 // The corvanta program as a user starts it: the demo set-up, and what it says
-// when it is started on a folder without data.
+// when it is started on a folder without data or on a database it cannot use, and
+// the set-up on a PostgreSQL server.
 #include "frame/Connections.h"
 #include "platform/db/Connection.h"
+#include "platform/db/ConnectionString.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/TestEnv.h"
 
@@ -56,6 +58,10 @@ private slots:
     void createDemoIntoAFileFails();
     void startWithoutDataFails();
     void openedSheetReportsToHost();
+    void badDatabaseGivesOneClearMessage_data();
+    void badDatabaseGivesOneClearMessage();
+    void demoOnAServer();
+    void passwordOnTheCommandLineIsRefused();
 };
 
 void TstHost::initTestCase()
@@ -156,6 +162,137 @@ void TstHost::openedSheetReportsToHost()
     QVERIFY2(r.out.contains(QStringLiteral("EA18DACD-3C56-4086-8720-9E5BFD9DE8B1")), qPrintable(r.out));
     QVERIFY2(!r.out.contains(QStringLiteral("失败")), qPrintable(r.out));
     QVERIFY(QImage(png).width() > 0);
+}
+
+// The libpq form of the test cluster, as a person would type it for --server.
+QString testServer(const QString &user = QStringLiteral("pellor"))
+{
+    const db::ConnectionString cs = db::ConnectionString::parse(qEnvironmentVariable("PELLOR_TEST_PG"));
+    QString server = QStringLiteral("host=%1 user=%2 dbname=postgres").arg(cs.host(), user);
+    if (cs.port() > 0)
+        server += QStringLiteral(" port=%1").arg(cs.port());
+    return server;
+}
+
+void TstHost::badDatabaseGivesOneClearMessage_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("named");   // what the message must name
+    QTest::newRow("an empty trade.db") << "empty" << "trade.db";
+    QTest::newRow("a damaged trade.db") << "damaged" << "trade.db";
+    QTest::newRow("trade.db is a folder") << "folder" << "trade.db";
+    QTest::newRow("a database of another program") << "foreign" << "trade.db";
+    QTest::newRow("a server that refuses the login") << "login" << "nosuchclerk";
+}
+
+void TstHost::badDatabaseGivesOneClearMessage()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, named);
+    test::TestEnv env;
+    QTemporaryDir tmp;
+    const QString trade = tmp.filePath(QStringLiteral("trade.db"));
+    QStringList args{QStringLiteral("--data"), tmp.path(), QStringLiteral("--user"), QStringLiteral("1")};
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(trade));
+    } else if (kind == QLatin1String("foreign")) {
+        db::Connection c(QStringLiteral("Provider=SQLite;Data Source=%1;Initial Catalog=trade").arg(tmp.path()));
+        c.setCreateIfMissing(true);
+        c.open();
+        c.execute(QStringLiteral("CREATE TABLE Recipes (Id INTEGER PRIMARY KEY, Title TEXT)"));
+    } else if (kind == QLatin1String("login")) {
+        if (qEnvironmentVariableIsEmpty("PELLOR_TEST_PG"))
+            QSKIP("PELLOR_TEST_PG is not set");
+        args << QStringLiteral("--server") << testServer(QStringLiteral("nosuchclerk"));
+    } else {
+        QFile f(trade);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("damaged"))
+            f.write(QByteArray("SQLite format 3\0", 16) + QByteArray(2000, '\x7f'));
+    }
+    const qint64 sizeBefore = QFileInfo(trade).size();
+
+    const Run r = run(args);
+    QCOMPARE(r.exitCode, 1);   // a message and an orderly end, no crash
+    QVERIFY2(r.err.contains(named), qPrintable(r.err));
+    if (kind != QLatin1String("login"))
+        QCOMPARE(QFileInfo(trade).size(), sizeBefore);   // never replaced by an empty database
+    if (kind == QLatin1String("foreign"))
+        QVERIFY2(r.err.contains(QStringLiteral("不是 Corvanta 的数据库")), qPrintable(r.err));
+}
+
+// The company's set-up on a server: the demo databases and machine store made with
+// --create-demo DIR --server, the workstation started from the machine store alone,
+// and the deletion's logins usable.
+void TstHost::demoOnAServer()
+{
+    if (qEnvironmentVariableIsEmpty("PELLOR_TEST_PG"))
+        QSKIP("PELLOR_TEST_PG is not set");
+    test::TestEnv env;
+    QTemporaryDir tmp;
+    db::Connection admin(qEnvironmentVariable("PELLOR_TEST_PG"));
+    admin.open();
+    // Other tests use prefixed names; these two are the set-up's own.
+    auto dropBoth = [&] {
+        for (const char *name : {"trade", "master"})
+            admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(QLatin1String(name)));
+    };
+    dropBoth();
+    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+    pe.remove(QStringLiteral("PELLOR_MACHINE_CONFIG_DIR"));
+    const Run made = run({QStringLiteral("--create-demo"), tmp.path(), QStringLiteral("--server"), testServer()}, pe);
+    QVERIFY2(made.exitCode == 0, qPrintable(made.err + made.out));
+
+    const QString store = tmp.filePath(QStringLiteral("machine/Halvern/Corvanta.conf"));
+    settings::IniFile ini(store);
+    const QString login = QStringLiteral("Configuration\\Login");
+    QCOMPARE(ini.readString(login, QStringLiteral("Provider")), QStringLiteral("PostgreSQL"));
+    QCOMPARE(ini.readString(login, QStringLiteral("ServerName")),
+             db::ConnectionString::parse(qEnvironmentVariable("PELLOR_TEST_PG")).dataSource);
+    QFile text(store);
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QVERIFY(!text.readAll().toLower().contains("password"));
+
+    // A second start from the machine store alone opens a sheet on the server.
+    const QString png = tmp.filePath(QStringLiteral("host.png"));
+    const Run r = run({QStringLiteral("--data"), tmp.path(), QStringLiteral("--user"), QStringLiteral("1"),
+                       QStringLiteral("--open"), QStringLiteral("1"), QStringLiteral("--screenshot"), png},
+                      pe);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err + r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("EA18DACD-3C56-4086-8720-9E5BFD9DE8B1")), qPrintable(r.out));
+
+    // The deletion's way in: bootstrap login, enciphered password, login "sa".
+    qputenv("PELLOR_MACHINE_CONFIG_DIR", tmp.filePath(QStringLiteral("machine")).toLocal8Bit());
+    qputenv("PELLOR_HOSTLIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+    {
+        db::Connection sa;
+        sa.setConnectionString(frame::AdministratorConnectionString());
+        sa.open();
+        QVERIFY(sa.scalar(QStringLiteral("select count(*) from Pellor")).toInt() > 0);
+    }
+    qunsetenv("PELLOR_HOSTLIB_DIR");
+
+    // A second set-up on the same server replaces nothing.
+    QTemporaryDir again;
+    const Run twice = run({QStringLiteral("--create-demo"), again.path(), QStringLiteral("--server"), testServer()}, pe);
+    QCOMPARE(twice.exitCode, 1);
+    QVERIFY2(twice.err.contains(QStringLiteral("未作任何修改")), qPrintable(twice.err));
+    dropBoth();
+}
+
+void TstHost::passwordOnTheCommandLineIsRefused()
+{
+    test::TestEnv env;
+    QTemporaryDir tmp;
+    for (const QString &server : {QStringLiteral("host=db1 user=clerk password=Pa55word"),
+                                  QStringLiteral("postgresql://clerk:Pa55word@db1:5432/postgres")}) {
+        const Run r = run({QStringLiteral("--create-demo"), tmp.path(), QStringLiteral("--server"), server});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("PGPASSWORD")), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("Pa55word")) && !r.out.contains(QStringLiteral("Pa55word")),
+                 qPrintable(r.err));
+        QVERIFY(QDir(tmp.path()).isEmpty());
+    }
 }
 
 QTEST_MAIN(TstHost)

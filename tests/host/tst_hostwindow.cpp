@@ -2,7 +2,9 @@
 // delete takes the number written on the sheet (or its key), names what it found
 // and keeps an unknown number from going through; the main window lists the
 // user's recent sheets and opens one in the module's editor on a double-click.
+#include "frame/Connections.h"
 #include "frame/ModuleWindows.h"
+#include "frame/TFileMap.h"
 #include "host/HostWindow.h"
 #include "host/RecentSheets.h"
 #include "host/SheetNumberDialog.h"
@@ -75,8 +77,11 @@ private slots:
     void unknownNumberKeepsTheDialogOpen();
     void recentSheetsOfTheUser_data() { SuiteFixture::addBackendColumn(); }
     void recentSheetsOfTheUser();
+    void doubleClickOpensInTheEditor_data() { SuiteFixture::addBackendColumn(); }
     void doubleClickOpensInTheEditor();
+    void commandsAskForTheSheetByNumber_data() { SuiteFixture::addBackendColumn(); }
     void commandsAskForTheSheetByNumber();
+    void valuesWithLineBreaksCannotSteerTheMap();
 
 private:
     std::unique_ptr<test::TestEnv> m_env;
@@ -266,13 +271,44 @@ void TstHostWindow::recentSheetsOfTheUser()
     QVERIFY(!list.noteLabel()->text().isEmpty());
 }
 
+void TstHostWindow::valuesWithLineBreaksCannotSteerTheMap()
+{
+    // A user name as an attacker would store it: a line break and then a connection
+    // string of his own, which the unescaped map carried on line 4.
+    test::TestEnv env;
+    SuiteFixture f;
+    SuiteFixture elsewhere;
+    const QString steering = QStringLiteral("张伟\r\n\r\n") + elsewhere.connectionString();
+    const int me = f.addUser(QStringLiteral("张伟"));   // the name as the host read it
+
+    host::HostWindow w(f.folder());
+    QString error;
+    QVERIFY2(w.publishMap(&error), qPrintable(error));
+    w.setUser({me, steering});
+
+    QWidget window;
+    frame::TFileMap map(&window);
+    QCOMPARE(map.MapStrings().size(), 5);
+    db::Connection connection;
+    frame::openWindowConnection(connection, map);
+    QCOMPARE(connection.connectionString(), f.connectionString());
+
+    // A data folder with a line break cannot be written on one line: refused.
+    host::HostWindow broken(f.folder() + QStringLiteral("\nProvider=SQLite"));
+    QVERIFY(!broken.publishMap(&error));
+    QVERIFY2(error.contains(QStringLiteral("换行符")), qPrintable(error));
+}
+
 void TstHostWindow::doubleClickOpensInTheEditor()
 {
     // The whole way in one process: the host publishes the map, loads the built
     // module, lists the user's sheets; a double-click calls EditPellor; the
     // editor's messages make the host read its list again.
+    QFETCH(Backend, backend);
     test::TestEnv env;
-    SuiteFixture f;
+    SuiteFixture f(backend);
+    if (!f.isAvailable())
+        QSKIP(qPrintable(f.skipReason()));
     const int me = f.addUser(QStringLiteral("张伟"));
     f.grantUserRight(me, 9, 1);
     f.grantUserRight(me, 9, 2);
@@ -284,6 +320,8 @@ void TstHostWindow::doubleClickOpensInTheEditor()
     f.grantSheetRights(me, newer);
 
     host::HostWindow w(f.folder());
+    if (backend == Backend::PostgreSQL)
+        w.useConnectionString(f.connectionString());
     QString error;
     QVERIFY2(w.publishMap(&error), qPrintable(error));
     QVERIFY2(w.loadModule(QCoreApplication::applicationDirPath(), &error), qPrintable(error));
@@ -322,8 +360,11 @@ void TstHostWindow::doubleClickOpensInTheEditor()
 
 void TstHostWindow::commandsAskForTheSheetByNumber()
 {
+    QFETCH(Backend, backend);
     test::TestEnv env;
-    SuiteFixture f;
+    SuiteFixture f(backend);
+    if (!f.isAvailable())
+        QSKIP(qPrintable(f.skipReason()));
     const int me = f.addUser(QStringLiteral("张伟"));
     f.grantUserRight(me, 9, 1);
     f.grantUserRight(me, 9, 2);
@@ -332,6 +373,8 @@ void TstHostWindow::commandsAskForTheSheetByNumber()
     ui::ScriptedDialogs dialogs;
 
     host::HostWindow w(f.folder());
+    if (backend == Backend::PostgreSQL)
+        w.useConnectionString(f.connectionString());
     QString error;
     QVERIFY2(w.publishMap(&error), qPrintable(error));
     QVERIFY2(w.loadModule(QCoreApplication::applicationDirPath(), &error), qPrintable(error));

@@ -50,16 +50,25 @@ void TstModuleCreation::initTestCase()
 
 void TstModuleCreation::createdSheetOpensInEditor_data()
 {
+    QTest::addColumn<pellor::test::Backend>("backend");
     QTest::addColumn<QByteArray>("dialog");
-    QTest::newRow("CreateNullPellor") << QByteArray("pellor::TfrNewPellor");
-    QTest::newRow("CopyPellor") << QByteArray("pellor::TfrPellor_Copy");
+    for (const auto &[name, b] : {std::pair{"sqlite", pellor::test::Backend::SQLite},
+                                  std::pair{"postgresql", pellor::test::Backend::PostgreSQL}}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1: CreateNullPellor").arg(QLatin1String(name))))
+            << b << QByteArray("pellor::TfrNewPellor");
+        QTest::newRow(qPrintable(QStringLiteral("%1: CopyPellor").arg(QLatin1String(name))))
+            << b << QByteArray("pellor::TfrPellor_Copy");
+    }
 }
 
 void TstModuleCreation::createdSheetOpensInEditor()
 {
+    QFETCH(pellor::test::Backend, backend);
     QFETCH(QByteArray, dialog);
     pellor::test::TestEnv env;
-    SuiteFixture f;
+    SuiteFixture f(backend);
+    if (!f.isAvailable())
+        QSKIP(qPrintable(f.skipReason()));
     f.publish();
     const int user = f.addUser(QStringLiteral("李四"));
     const int source = f.addSheet(QStringLiteral("XJ2020-0041"), user, 2);

@@ -4,7 +4,10 @@
 #include "tests/platform/DbTestTables.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,7 +25,11 @@ private slots:
     void parseRefuses();
     void passwordNeverShown();
     void sqliteMissingFileIsNamed();
+    void sqliteNotADatabase_data();
     void sqliteNotADatabase();
+    void lockWaitIsBounded_data() { TestDatabase::addBackendColumn(); }
+    void lockWaitIsBounded();
+    void lostServerIsNamedAndReconnected();
     void sqliteCatalogIsNoPath();
     void executeBindsByNameCaseInsensitive_data() { TestDatabase::addBackendColumn(); }
     void executeBindsByNameCaseInsensitive();
@@ -152,22 +159,114 @@ void TstConnection::sqliteMissingFileIsNamed()
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("trade.db"))));
 }
 
+void TstConnection::sqliteNotADatabase_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("another kind of file") << "text";
+    // SQLite would take an empty file for a new database and write one into it.
+    QTest::newRow("an empty file") << "empty";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a file nobody may read") << "unreadable";
+}
+
 void TstConnection::sqliteNotADatabase()
 {
+    QFETCH(QString, kind);
     QTemporaryDir dir;
-    QFile f(dir.filePath(QStringLiteral("trade.db")));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(4096, 'x'));
-    f.close();
+    const QString path = dir.filePath(QStringLiteral("trade.db"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("text"))
+            f.write(QByteArray(4096, 'x'));
+        else if (kind == QLatin1String("unreadable"))
+            f.write(QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0'));
+        f.close();
+        if (kind == QLatin1String("unreadable")) {
+            QVERIFY(f.setPermissions({}));
+            if (QFile(path).open(QIODevice::ReadOnly))
+                QSKIP("this user reads every file (root)");
+        }
+    }
+    const qint64 sizeBefore = QFileInfo(path).size();
     Connection c(QStringLiteral("Provider=SQLite;Data Source=%1;Initial Catalog=trade").arg(dir.path()));
     try {
         c.open();
         QFAIL("opened a file that is no database");
     } catch (const DbError &e) {
         QVERIFY2(e.message().contains(QLatin1String("trade.db")), qPrintable(e.message()));
-        QVERIFY(!e.errors().isEmpty());
     }
     QVERIFY(!c.isOpen());
+    QCOMPARE(QFileInfo(path).size(), sizeBefore);   // nothing was written into it
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
+}
+
+void TstConnection::lockWaitIsBounded()
+{
+    QFETCH(Backend, backend);
+    PELLOR_SKIP_UNLESS_AVAILABLE(backend);
+    TestDatabase tdb(backend, false);
+    auto holder = tdb.connect();
+    holder->execute(QStringLiteral("CREATE TABLE Lk (Id INTEGER PRIMARY KEY, V INTEGER)"));
+    holder->execute(QStringLiteral("INSERT INTO Lk (Id, V) VALUES (1, 10)"));
+
+    Connection waiter(tdb.connectionString());
+    waiter.setLockTimeout(1000);
+    waiter.open();
+    // Another workstation in the middle of a long save: it holds the row (and on
+    // SQLite the whole file) until it ends.
+    holder->beginTrans();
+    holder->execute(QStringLiteral("UPDATE Lk SET V = 11 WHERE Id = 1"));
+
+    QElapsedTimer timer;
+    timer.start();
+    QString message;
+    try {
+        waiter.beginTrans();
+        waiter.execute(QStringLiteral("UPDATE Lk SET V = 12 WHERE Id = 1"));
+        waiter.commitTrans();
+    } catch (const DbError &e) {
+        message = e.message();
+        waiter.rollbackTrans();
+    }
+    const qint64 waited = timer.elapsed();
+    QVERIFY2(message.contains(QStringLiteral("数据库正忙")) && message.contains(QStringLiteral("另一个工作站")),
+             qPrintable(message));
+    QVERIFY2(waited >= 800 && waited < 10000, qPrintable(QString::number(waited)));
+
+    // The lock gone, the same save goes through on the same connection.
+    holder->rollbackTrans();
+    waiter.beginTrans();
+    waiter.execute(QStringLiteral("UPDATE Lk SET V = 12 WHERE Id = 1"));
+    waiter.commitTrans();
+    QCOMPARE(holder->scalar(QStringLiteral("SELECT V FROM Lk WHERE Id = 1")).toInt(), 12);
+}
+
+void TstConnection::lostServerIsNamedAndReconnected()
+{
+    PELLOR_SKIP_UNLESS_AVAILABLE(Backend::PostgreSQL);
+    TestDatabase tdb(Backend::PostgreSQL, false);
+    auto admin = tdb.connect();
+    Connection c(tdb.connectionString());
+    c.open();
+    const qint64 pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    c.beginTrans();
+    admin->scalar(QStringLiteral("SELECT pg_terminate_backend(:p)"), {{QStringLiteral("p"), pid}});
+    QString message;
+    try {
+        c.execute(QStringLiteral("CREATE TABLE Gone (Id INTEGER)"));
+        c.commitTrans();
+    } catch (const DbError &e) {
+        message = e.message();
+        c.rollbackTrans();
+    }
+    QVERIFY2(message.contains(QStringLiteral("连接已断开")), qPrintable(message));
+    QVERIFY(c.connectionLost());
+    // The next command opens the connection again.
+    QVERIFY(c.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong() != pid);
+    QVERIFY(!c.connectionLost());
 }
 
 void TstConnection::sqliteCatalogIsNoPath()
