@@ -18,6 +18,9 @@ struct Registry {
     ListFactory list;
     std::map<CreationKind, CreationFactory> creation;
     OptionsFactory options;
+    ImageViewerFactory imageViewer;
+    PictureEditorFactory pictureEditor;
+    GoodsPictureFactory goodsPicture;
 
     EditorWindow *editorRef = nullptr;
     QPointer<QWidget> editorWidget;   // turns null when the editor is destroyed
@@ -53,6 +56,9 @@ void ModuleWindows::setCreationFactory(CreationKind kind, CreationFactory f)
     registry().creation[kind] = std::move(f);
 }
 void ModuleWindows::setOptionsFactory(OptionsFactory f) { registry().options = std::move(f); }
+void ModuleWindows::setImageViewerFactory(ImageViewerFactory f) { registry().imageViewer = std::move(f); }
+void ModuleWindows::setPictureEditorFactory(PictureEditorFactory f) { registry().pictureEditor = std::move(f); }
+void ModuleWindows::setGoodsPictureFactory(GoodsPictureFactory f) { registry().goodsPicture = std::move(f); }
 
 void ModuleWindows::clear()
 {
@@ -61,6 +67,9 @@ void ModuleWindows::clear()
     r.list = nullptr;
     r.creation.clear();
     r.options = nullptr;
+    r.imageViewer = nullptr;
+    r.pictureEditor = nullptr;
+    r.goodsPicture = nullptr;
     r.editorRef = nullptr;
     r.editorWidget = nullptr;
 }
@@ -112,6 +121,30 @@ std::unique_ptr<OptionsWindow> ModuleWindows::createOptions()
     if (!w)
         missing("TfrPellor_Option");
     return w;
+}
+
+std::unique_ptr<GoodsPictureWindow> ModuleWindows::createGoodsPicture(QWidget *owner, db::Connection *connection)
+{
+    if (!registry().goodsPicture)
+        missing("TfrPellor_GoodsPicture");
+    auto w = registry().goodsPicture(owner, connection);
+    if (!w)
+        missing("TfrPellor_GoodsPicture");
+    return w;
+}
+
+void ShowImageViewer(QWidget *owner, const QByteArray &picture)
+{
+    if (!registry().imageViewer)
+        missing("TfrViewer");
+    registry().imageViewer(owner, picture);
+}
+
+bool ShowPictureEditor(QWidget *owner, db::DataSet &dataSet, const QString &field, const QByteArray &picture)
+{
+    if (!registry().pictureEditor)
+        missing("TPictureEditor");
+    return registry().pictureEditor(owner, dataSet, field, picture);
 }
 
 EditorWindow *editorInstance()

@@ -12,6 +12,9 @@
 #include "editor/TfrPellor_Main.h"
 #include "frame/ModuleWindows.h"
 #include "frame/TfrPellorList.h"
+#include "intake/TPictureEditor.h"
+#include "intake/TfrPellor_GoodsPicture.h"
+#include "intake/TfrViewer.h"
 
 #include <memory>
 #include <type_traits>
@@ -42,6 +45,11 @@ void registerWindows()
     ModuleWindows::setEmptyFactory([] { return makeOwned<CreationDialog, TfrNewPellor>(); });
     ModuleWindows::setCopyFactory([] { return makeOwned<CreationDialog, TfrPellor_Copy>(); });
     ModuleWindows::setOptionsFactory([] { return makeOwned<OptionsWindow, TfrPellor_Option>(); });
+    ModuleWindows::setImageViewerFactory(&pellor::ShowImageViewer);
+    ModuleWindows::setPictureEditorFactory(&pellor::ShowPictureEditor);
+    ModuleWindows::setGoodsPictureFactory([](QWidget *owner, db::Connection *connection) {
+        return std::unique_ptr<GoodsPictureWindow>(std::make_unique<TfrPellor_GoodsPicture>(owner, connection));
+    });
 }
 
 namespace {
