@@ -9,6 +9,7 @@
 #include "host/DemoSetup.h"
 #include "host/HostWindow.h"
 #include "host/LoginDialog.h"
+#include "host/PictureTour.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
 
@@ -92,7 +93,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption command(QStringLiteral("command"),
                                      QStringLiteral("Run a command of the menu at start: list, wizard, empty, options."),
                                      QStringLiteral("name"));
-    parser.addOptions({createDemo, data, user, open, command, screenshot});
+    const QCommandLineOption pictureTour(QStringLiteral("picture-tour"),
+                                         QStringLiteral("Walk through the picture windows of the sheet --open shows, "
+                                                        "leaving pictures in <dir>, and exit."),
+                                         QStringLiteral("dir"));
+    parser.addOptions({createDemo, data, user, open, command, screenshot, pictureTour});
     parser.process(app);
 
     if (parser.isSet(createDemo)) {
@@ -167,6 +172,8 @@ int main(int argc, char *argv[])
         }
         QTimer::singleShot(parser.isSet(open) ? 1000 : 100, &window, slot);
     }
+    if (parser.isSet(pictureTour))
+        QTimer::singleShot(1500, &window, [dir = parser.value(pictureTour)] { host::startPictureTour(dir); });
     if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
         QTimer::singleShot(parser.isSet(open) || parser.isSet(command) ? 1500 : 300, &window, [&window, file] {

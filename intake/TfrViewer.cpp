@@ -464,6 +464,17 @@ void TfrViewer::endDrag()
     pnlOverlay->setCursor(Qt::OpenHandCursor);
 }
 
+void TfrViewer::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // The area has its size only now: the picture starts at its own size, centred.
+    if (!m_bitmap.isNull() && !m_shownOnce) {
+        placeCentred(m_bitmap.width(), m_bitmap.height());
+        afterZoom();
+    }
+    m_shownOnce = true;
+}
+
 void TfrViewer::resizeEvent(QResizeEvent *e)
 {
     QDialog::resizeEvent(e);

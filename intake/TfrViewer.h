@@ -94,6 +94,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -112,6 +113,7 @@ private:
     qint64 m_bitmapBytes = 0;
     bool m_enabled = false;
     bool m_dragging = false;
+    bool m_shownOnce = false;
     QPoint m_dragStart;
     QPoint m_dragOrigin;
     QRect m_dragBounds;
