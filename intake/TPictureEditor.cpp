@@ -158,6 +158,13 @@ void TPictureEditor::setPicture(const QByteArray &bytes)
 
 void TPictureEditor::showPreview()
 {
+    // Drawn when the window is on screen: a camera-sized picture handed to a
+    // window that is never shown costs no scaling.
+    if (!isVisible()) {
+        m_previewStale = true;
+        return;
+    }
+    m_previewStale = false;
     if (m_picture.isNull()) {
         imgPreview->clear();
         imgPreview->hide();
@@ -257,6 +264,8 @@ void TPictureEditor::btnOkClick()
 void TPictureEditor::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    if (m_previewStale)
+        showPreview();
     // On activation both are offered, as the window always did.
     btnSave->setEnabled(true);
     btnClear->setEnabled(true);

@@ -84,6 +84,7 @@ private:
     db::DataSet *m_dataSet = nullptr;
     QString m_field;
     QImage m_picture;
+    bool m_previewStale = true;
     QByteArray m_bytes;   // the working picture's own data (its format), when it has one
 };
 
