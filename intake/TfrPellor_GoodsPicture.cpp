@@ -214,6 +214,8 @@ TfrPellor_GoodsPicture::TfrPellor_GoodsPicture(QWidget *owner, db::Connection *c
     edPhoto->setObjectName(QStringLiteral("edPhoto"));
     edPhoto->setFixedSize(297, 297);
     edPhoto->bind(qPictures, QStringLiteral("picture"));
+    // Pictures change through the picture editor only, which posts what it did.
+    edPhoto->setChangesAllowed(false);
     edPhoto->setToolTip(QStringLiteral("单击图片进行编辑"));
     connect(edPhoto, &frame::DbImage::clicked, this,
             [this] { frame::RunReporting(this, [this] { edPhotoClick(); }); });
