@@ -32,6 +32,7 @@ class QAction;
 class QLabel;
 class QMainWindow;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -56,6 +57,7 @@ class DbDateEdit;
 class DbComboBox;
 class DbGrid;
 class DbNavigator;
+class DbImage;
 }
 
 namespace pellor {
@@ -258,6 +260,24 @@ public:
     QMenu *mnuFile = nullptr, *mnuAction = nullptr, *mnuTools = nullptr, *mnuView = nullptr,
           *mnuHelp = nullptr;
 
+    // ---- pictures and attached files (editor/TfrPellor_Main_Pictures.cpp) ----
+    void actGoodsImageExecute(bool checked);
+    void actEditPictureExecute();
+    void actLoadGoodsPicturesExecute();
+    void actSavePicturesExecute();
+    // A goods number as a file name: \ / : * ? < > | become "_".
+    static QString SafeFileName(const QString &name);
+    // Double-click on the files grid; the file-name button and the navigator's insert.
+    void OpenAttachedFile();
+    bool ChooseAttachedFile();
+    // The picture panel follows the current line.
+    void refreshPicture();
+    db::DataSet *qPicture = nullptr;      // the current line's picture, or the master's
+    QWidget *pnlPicture = nullptr;
+    frame::DbImage *edPhoto = nullptr;
+    QToolButton *btnFileName = nullptr;
+    QProgressBar *pbSavePictures = nullptr;   // only while pictures are exported
+
     // Commands whose behaviour another part of the module supplies: present and
     // disabled until it is wired (setCommandWired).
     void setCommandWired(QAction *action, bool wired);
@@ -283,6 +303,7 @@ private:
     void wireDataSets();
     void wireNavigation();
     void wireImport();
+    void wirePictures();
     void readTabSwitches();
     void writeTabSwitches();
     // Caption and lock look; announce: tell the host a sheet was loaded.

@@ -18,6 +18,9 @@ struct Registry {
     ListFactory list;
     std::map<CreationKind, CreationFactory> creation;
     OptionsFactory options;
+    ImageViewerFactory imageViewer;
+    PictureEditorFactory pictureEditor;
+    GoodsPictureFactory goodsPicture;
 
     EditorWindow *editorRef = nullptr;
     QPointer<QWidget> editorWidget;   // turns null when the editor is destroyed
@@ -53,6 +56,9 @@ void ModuleWindows::setCreationFactory(CreationKind kind, CreationFactory f)
     registry().creation[kind] = std::move(f);
 }
 void ModuleWindows::setOptionsFactory(OptionsFactory f) { registry().options = std::move(f); }
+void ModuleWindows::setImageViewerFactory(ImageViewerFactory f) { registry().imageViewer = std::move(f); }
+void ModuleWindows::setPictureEditorFactory(PictureEditorFactory f) { registry().pictureEditor = std::move(f); }
+void ModuleWindows::setGoodsPictureFactory(GoodsPictureFactory f) { registry().goodsPicture = std::move(f); }
 
 void ModuleWindows::clear()
 {
@@ -61,6 +67,9 @@ void ModuleWindows::clear()
     r.list = nullptr;
     r.creation.clear();
     r.options = nullptr;
+    r.imageViewer = nullptr;
+    r.pictureEditor = nullptr;
+    r.goodsPicture = nullptr;
     r.editorRef = nullptr;
     r.editorWidget = nullptr;
 }
@@ -120,7 +129,6 @@ struct IntakeRegistry {
     GoodsSourceFactory goodsSource;
     PickGoodsFactory pickGoods;
     AddGoodsFromFactory addGoodsFrom;
-    ImageViewerFactory imageViewer;
 };
 
 IntakeRegistry &intakeRegistry()
@@ -134,12 +142,34 @@ IntakeRegistry &intakeRegistry()
 void IntakeWindows::setGoodsSourceFactory(GoodsSourceFactory f) { intakeRegistry().goodsSource = std::move(f); }
 void IntakeWindows::setPickGoodsFactory(PickGoodsFactory f) { intakeRegistry().pickGoods = std::move(f); }
 void IntakeWindows::setAddGoodsFromFactory(AddGoodsFromFactory f) { intakeRegistry().addGoodsFrom = std::move(f); }
-void IntakeWindows::setImageViewerFactory(ImageViewerFactory f) { intakeRegistry().imageViewer = std::move(f); }
 GoodsSourceFactory IntakeWindows::goodsSource() { return intakeRegistry().goodsSource; }
 PickGoodsFactory IntakeWindows::pickGoods() { return intakeRegistry().pickGoods; }
 AddGoodsFromFactory IntakeWindows::addGoodsFrom() { return intakeRegistry().addGoodsFrom; }
-ImageViewerFactory IntakeWindows::imageViewer() { return intakeRegistry().imageViewer; }
 void IntakeWindows::clear() { intakeRegistry() = IntakeRegistry{}; }
+
+std::unique_ptr<GoodsPictureWindow> ModuleWindows::createGoodsPicture(QWidget *owner, db::Connection *connection)
+{
+    if (!registry().goodsPicture)
+        missing("TfrPellor_GoodsPicture");
+    auto w = registry().goodsPicture(owner, connection);
+    if (!w)
+        missing("TfrPellor_GoodsPicture");
+    return w;
+}
+
+void ShowImageViewer(QWidget *owner, const QByteArray &picture)
+{
+    if (!registry().imageViewer)
+        missing("TfrViewer");
+    registry().imageViewer(owner, picture);
+}
+
+bool ShowPictureEditor(QWidget *owner, db::DataSet &dataSet, const QString &field, const QByteArray &picture)
+{
+    if (!registry().pictureEditor)
+        missing("TPictureEditor");
+    return registry().pictureEditor(owner, dataSet, field, picture);
+}
 
 EditorWindow *editorInstance()
 {

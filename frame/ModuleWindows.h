@@ -37,6 +37,7 @@ class QObject;
 class QWidget;
 
 namespace pellor::db {
+class Connection;
 class DataSet;
 }
 
@@ -90,12 +91,29 @@ public:
     virtual int showModal() = 0;
 };
 
+// The picture windows of intake/, reached by any window through the registry.
+// The goods picture window of an open sheet (on the editor's connection).
+class GoodsPictureWindow {
+public:
+    virtual ~GoodsPictureWindow() = default;
+    // Opens the lines of the sheet, shows the window modally and returns its result.
+    virtual int showForQuotation(int pellorId) = 0;
+};
+
 // ---- the registry of factories ----
 
 using EditorFactory = std::function<EditorWindow *()>;
 using ListFactory = std::function<std::unique_ptr<ListWindow>()>;
 using CreationFactory = std::function<std::unique_ptr<CreationDialog>()>;
 using OptionsFactory = std::function<std::unique_ptr<OptionsWindow>()>;
+// Shows a picture (encoded bytes, may be empty) in the image viewer, modally.
+using ImageViewerFactory = std::function<void(QWidget *owner, const QByteArray &picture)>;
+// The picture editor: on confirmation the field of `dataSet` is left in edit mode
+// with the new picture (the caller posts it); true when confirmed.
+using PictureEditorFactory = std::function<bool(QWidget *owner, db::DataSet &dataSet,
+                                                const QString &field, const QByteArray &picture)>;
+using GoodsPictureFactory =
+    std::function<std::unique_ptr<GoodsPictureWindow>(QWidget *owner, db::Connection *connection)>;
 
 // Which creation dialog a factory makes.
 enum class CreationKind { Wizard, Empty, Copy };
@@ -109,6 +127,9 @@ public:
     static void setEmptyFactory(CreationFactory f) { setCreationFactory(CreationKind::Empty, std::move(f)); }
     static void setCopyFactory(CreationFactory f) { setCreationFactory(CreationKind::Copy, std::move(f)); }
     static void setOptionsFactory(OptionsFactory f);
+    static void setImageViewerFactory(ImageViewerFactory f);
+    static void setPictureEditorFactory(PictureEditorFactory f);
+    static void setGoodsPictureFactory(GoodsPictureFactory f);
     // Drops every factory (tests) and the editor reference.
     static void clear();
 
@@ -124,6 +145,7 @@ public:
     static std::unique_ptr<ListWindow> createList();
     static std::unique_ptr<CreationDialog> createCreation(CreationKind kind);
     static std::unique_ptr<OptionsWindow> createOptions();
+    static std::unique_ptr<GoodsPictureWindow> createGoodsPicture(QWidget *owner, db::Connection *connection);
 };
 
 // ---- the goods intake windows the editor opens (intake/) ----
@@ -139,24 +161,23 @@ using GoodsSourceFactory = std::function<bool(QWidget *owner, int &source)>;
 using PickGoodsFactory = std::function<void(db::DataSet *target, int user)>;
 // The window that copies lines of another document (source 9 or 2) into target.
 using AddGoodsFromFactory = std::function<void(db::DataSet *target, int user, int source)>;
-// ShowImageViewer: shows a picture (JPEG or any format Qt reads; may be empty)
-// modally; the caller's picture is not changed.
-using ImageViewerFactory = std::function<void(QWidget *owner, const QByteArray &picture)>;
-
 class IntakeWindows {
 public:
     static void setGoodsSourceFactory(GoodsSourceFactory f);
     static void setPickGoodsFactory(PickGoodsFactory f);
     static void setAddGoodsFromFactory(AddGoodsFromFactory f);
-    static void setImageViewerFactory(ImageViewerFactory f);
     // Empty functions while nothing is registered (tests may leave them so).
     static GoodsSourceFactory goodsSource();
     static PickGoodsFactory pickGoods();
     static AddGoodsFromFactory addGoodsFrom();
-    static ImageViewerFactory imageViewer();
-    // Drops the four (tests).
+    // Drops the three (tests).
     static void clear();
 };
+
+// The image viewer and the picture editor, for any window (missing: as above).
+void ShowImageViewer(QWidget *owner, const QByteArray &picture);
+bool ShowPictureEditor(QWidget *owner, db::DataSet &dataSet, const QString &field,
+                       const QByteArray &picture);
 
 // ---- the single-editor reference ----
 

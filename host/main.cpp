@@ -12,6 +12,7 @@
 #include "host/DemoSetup.h"
 #include "host/HostWindow.h"
 #include "host/LoginDialog.h"
+#include "host/PictureTour.h"
 #include "host/ServerSetup.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DialogService.h"
@@ -101,7 +102,11 @@ int main(int argc, char *argv[])
                                                    "postgresql://user@host:port); no password: libpq reads ~/.pgpass "
                                                    "or PGPASSWORD."),
                                     QStringLiteral("conninfo"));
-    parser.addOptions({createDemo, data, user, open, command, screenshot, server});
+    const QCommandLineOption pictureTour(QStringLiteral("picture-tour"),
+                                         QStringLiteral("Walk through the picture windows of the sheet --open shows, "
+                                                        "leaving pictures in <dir>, and exit."),
+                                         QStringLiteral("dir"));
+    parser.addOptions({createDemo, data, user, open, command, screenshot, server, pictureTour});
     parser.process(app);
 
     if (parser.isSet(createDemo)) {
@@ -192,6 +197,8 @@ int main(int argc, char *argv[])
         }
         QTimer::singleShot(parser.isSet(open) ? 1000 : 100, &window, slot);
     }
+    if (parser.isSet(pictureTour))
+        QTimer::singleShot(1500, &window, [dir = parser.value(pictureTour)] { host::startPictureTour(dir); });
     if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
         QTimer::singleShot(parser.isSet(open) || parser.isSet(command) ? 1500 : 300, &window, [&window, file] {

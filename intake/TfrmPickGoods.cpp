@@ -741,9 +741,7 @@ void TfrmPickGoods::showPicture()
 
 void TfrmPickGoods::cxDBImage1Click()
 {
-    // The viewer comes with the picture windows; without it a click does nothing.
-    if (const auto viewer = frame::IntakeWindows::imageViewer())
-        viewer(this, m_picture);
+    frame::RunReporting(this, [this] { frame::ShowImageViewer(this, m_picture); });
 }
 
 bool TfrmPickGoods::eventFilter(QObject *watched, QEvent *event)

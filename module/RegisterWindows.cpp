@@ -15,6 +15,10 @@
 #include "intake/TfrAddPLGoodsFrom.h"
 #include "intake/TfrPellor_SelectGoodsFrom.h"
 #include "intake/TfrmPickGoods.h"
+    });
+#include "intake/TPictureEditor.h"
+#include "intake/TfrPellor_GoodsPicture.h"
+#include "intake/TfrViewer.h"
 
 #include <memory>
 #include <type_traits>
@@ -51,6 +55,11 @@ void registerWindows()
         [](db::DataSet *target, int user) { TfrmPickGoods::ShowPickGoods(target, user); });
     IntakeWindows::setAddGoodsFromFactory([](db::DataSet *target, int user, int source) {
         TfrAddPLGoodsFrom::ShowAddGoodsFrom(target, user, source);
+    });
+    ModuleWindows::setImageViewerFactory(&pellor::ShowImageViewer);
+    ModuleWindows::setPictureEditorFactory(&pellor::ShowPictureEditor);
+    ModuleWindows::setGoodsPictureFactory([](QWidget *owner, db::Connection *connection) {
+        return std::unique_ptr<GoodsPictureWindow>(std::make_unique<TfrPellor_GoodsPicture>(owner, connection));
     });
 }
 

@@ -853,6 +853,7 @@ private:
     void suppliers();
     void categories();
     void goods();
+    void galleryThirds();
     void supplierPrices();
     void purchases();
     void quotations();
@@ -1240,6 +1241,22 @@ void Generator::goods()
     m_s.goods = n;
 }
 
+// Some goods with a gallery get a third view, so the gallery window shows two and
+// three pictures. Drawn without the random stream: the rest of the data stays as it was.
+void Generator::galleryThirds()
+{
+    if (!m_o.pictures || m_o.galleryPerGoods != 2)
+        return;
+    Inserter gallery(m_c, QStringLiteral("GoodsImage"), {QStringLiteral("GOODS"), QStringLiteral("SUMMARY"),
+                                                        QStringLiteral("PICTURE")});
+    for (int i = 0; i < m_goods.size(); i += 10) {
+        const GoodsRow &g = m_goods[i];
+        gallery.row({g.id, QStringLiteral("包装"),
+                     drawPicture(g.shape, g.color, g.goodsNo + QStringLiteral("/3"), 150, 120, 3)});
+        ++m_s.pictures;
+    }
+}
+
 void Generator::supplierPrices()
 {
     Inserter ins(m_c, QStringLiteral("GNfirm"), {QStringLiteral("Goods"), QStringLiteral("Nfirm"),
@@ -1623,6 +1640,7 @@ DemoSummary Generator::run(db::Connection *master)
         quotations();
         sheets();
         samples();
+        galleryThirds();
         syncIdentityKeys(m_c);
         if (own)
             m_c.commitTrans();

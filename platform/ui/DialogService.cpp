@@ -159,10 +159,32 @@ int QtDialogService::messageBox(QWidget *owner, const QString &text, const QStri
     return l.escapeButton ? l.escapeButton : l.buttons.last();
 }
 
+namespace {
+int s_preselectedFilter = -1;
+}
+
+void preselectFilter(int index)
+{
+    s_preselectedFilter = index;
+}
+
+int takePreselectedFilter()
+{
+    const int i = s_preselectedFilter;
+    s_preselectedFilter = -1;
+    return i;
+}
+
 QString QtDialogService::openFileName(QWidget *owner, const QString &caption, const QString &dir,
                                       const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parentFor(owner), caption, dir, toQtFilter(filter));
+    const QString qtFilter = toQtFilter(filter);
+    const int preselected = takePreselectedFilter();
+    QString selected;
+    if (preselected >= 0)
+        selected = qtFilter.split(QStringLiteral(";;")).value(preselected);
+    return QFileDialog::getOpenFileName(parentFor(owner), caption, dir, qtFilter,
+                                        selected.isEmpty() ? nullptr : &selected);
 }
 
 QStringList QtDialogService::openFileNames(QWidget *owner, const QString &caption, const QString &dir,

@@ -80,6 +80,11 @@ DialogService &dialogs();
 // Installs a service (the caller keeps ownership); nullptr restores the real one.
 void setDialogService(DialogService *service);
 
+// The entry of the filter (counting from 0) that the next open-file dialog shows
+// first; used once, then forgotten. Scripted services may ignore it.
+void preselectFilter(int index);
+int takePreselectedFilter();   // -1 when none was asked for
+
 // Shorthands used by the windows.
 int messageBox(QWidget *owner, const QString &text, const QString &caption, int style);
 inline void info(QWidget *owner, const QString &text, const QString &caption = QStringLiteral("提示"))

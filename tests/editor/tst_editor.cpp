@@ -236,7 +236,7 @@ void tst_editor::rightsDecideCommandsAndSupplierMask()
 
     QCOMPARE(e.edNfirm->text(), granted ? QStringLiteral("宁波永达") : QStringLiteral("****"));
     for (QAction *a : {e.actModify, e.actDelete, e.actPrint, e.actLock, e.actSecure, e.actNew, e.actNewNull,
-                       e.actCopy, e.actSetup})
+                       e.actCopy, e.actSetup, e.actEditPicture, e.actLoadGoodsPictures})
         QVERIFY2(a->isEnabled() == granted, qPrintable(a->objectName()));
     QCOMPARE(e.pnlLock->isEnabled(), granted);
     QCOMPARE(e.pnlSecurity->isEnabled(), granted);
@@ -247,7 +247,8 @@ void tst_editor::rightsDecideCommandsAndSupplierMask()
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     // Commands that other work wires stay off, and menu items follow their commands.
     QVERIFY(!e.actSample->isEnabled());
-    QVERIFY(!e.actSavePictures->isEnabled());
+    // Exporting the pictures only reads: offered whatever the rights while browsing.
+    QVERIFY(e.actSavePictures->isEnabled());
     QCOMPARE(e.menuItemFor(e.actSave)->isEnabled(), false);
     QCOMPARE(e.menuItemFor(e.actNewNull)->isEnabled(), granted);
 

@@ -485,10 +485,8 @@ void tst_pickgoods::pictureOpensViewer()
     w.startUp(&sheet.q(), user);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    // Without the viewer a click does nothing.
-    QTest::mouseClick(w.cxDBImage1, Qt::LeftButton);
     QList<QByteArray> shown;
-    pellor::frame::IntakeWindows::setImageViewerFactory(
+    pellor::frame::ModuleWindows::setImageViewerFactory(
         [&shown](QWidget *, const QByteArray &p) { shown << p; });
     QVERIFY(w.qryGoods->locate({QStringLiteral("GoodsNo")}, {QStringLiteral("JT1")}));
     QVERIFY(w.cxDBImage1->text().isEmpty());   // the picture, not "(无照片)"
@@ -496,7 +494,7 @@ void tst_pickgoods::pictureOpensViewer()
     QVERIFY(w.qryGoods->locate({QStringLiteral("GoodsNo")}, {QStringLiteral("JT2")}));
     QCOMPARE(w.cxDBImage1->text(), QStringLiteral("(无照片)"));
     QTest::mouseClick(w.cxDBImage1, Qt::LeftButton);
-    pellor::frame::IntakeWindows::clear();
+    pellor::frame::ModuleWindows::setImageViewerFactory(nullptr);
     QCOMPARE(shown, (QList<QByteArray>{picture, QByteArray()}));
 }
 
