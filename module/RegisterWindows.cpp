@@ -15,7 +15,6 @@
 #include "intake/TfrAddPLGoodsFrom.h"
 #include "intake/TfrPellor_SelectGoodsFrom.h"
 #include "intake/TfrmPickGoods.h"
-    });
 #include "intake/TPictureEditor.h"
 #include "intake/TfrPellor_GoodsPicture.h"
 #include "intake/TfrViewer.h"
