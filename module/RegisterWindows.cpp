@@ -7,9 +7,13 @@
 // meet an empty slot at run time.
 #include "creation/TfrNewPellor.h"
 #include "creation/TfrPellor_Copy.h"
+#include "creation/TfrPellor_FirmContacter.h"
 #include "creation/TfrPellor_New.h"
 #include "creation/TfrPellor_Option.h"
+#include "creation/TfrPellor_Sample.h"
+#include "creation/TfrPellor_SelectNfirm.h"
 #include "editor/TfrPellor_Main.h"
+#include "frame/CreationWindows.h"
 #include "frame/ModuleWindows.h"
 #include "frame/TfrPellorList.h"
 
@@ -42,6 +46,10 @@ void registerWindows()
     ModuleWindows::setEmptyFactory([] { return makeOwned<CreationDialog, TfrNewPellor>(); });
     ModuleWindows::setCopyFactory([] { return makeOwned<CreationDialog, TfrPellor_Copy>(); });
     ModuleWindows::setOptionsFactory([] { return makeOwned<OptionsWindow, TfrPellor_Option>(); });
+    // The windows the editor opens on its own connection.
+    CreationWindows::setSampleWindow(&TfrPellor_Sample::Execute);
+    CreationWindows::setPricePicker(&TfrPellor_SelectNfirm::Execute);
+    CreationWindows::setContactPicker(&TfrPellor_FirmContacter::Execute);
 }
 
 namespace {
