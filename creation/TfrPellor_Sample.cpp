@@ -26,11 +26,11 @@ const QString kListSql = QStringLiteral(
     "from [Sample]\n"
     "where quoteno = (select quoteno from pellor where pellor = :pellor)");
 
-// Both backends take a quoted identifier in double quotes; the bracket form is
-// the other server's.
+// The brackets only quote the name on the other server; neither backend here
+// reserves it, and a quoted name would be case-sensitive on the server.
 QString portableSql(QString sql)
 {
-    return sql.replace(QLatin1Char('['), QLatin1Char('"')).replace(QLatin1Char(']'), QLatin1Char('"'));
+    return sql.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
 }
 
 } // namespace
