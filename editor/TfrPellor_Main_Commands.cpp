@@ -195,6 +195,9 @@ void TfrPellor_Main::setToolbarItems(const QStringList &items)
             if (auto *b = qobject_cast<QToolButton *>(tbCommon->widgetForAction(a)))
                 b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
+    // The drop-down is handed back hidden when its action leaves the toolbar.
+    if (QAction *drop = tbCommon->findChild<QAction *>(kNewDropName); drop && tbCommon->actions().contains(drop))
+        btnNewDrop->setVisible(true);
 }
 
 void TfrPellor_Main::saveToolbarLayout() const
