@@ -47,8 +47,12 @@ void TfrPellor_Main::wireCommands()
     // The drop-down "新建(&N)" is a widget on the toolbar: its action gets a name
     // so the stored layout can place it like any command.
     for (QAction *a : tbCommon->actions())
-        if (tbCommon->widgetForAction(a) == btnNewDrop)
+        if (tbCommon->widgetForAction(a) == btnNewDrop) {
             a->setObjectName(kNewDropName);
+            a->setText(btnNewDrop->text());
+            a->setIcon(btnNewDrop->icon());
+            a->setToolTip(btnNewDrop->toolTip());
+        }
 
     auto on = [this](QAction *a, void (TfrPellor_Main::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] {

@@ -79,6 +79,7 @@ ToolbarCustomizer::ToolbarCustomizer(const QList<QAction *> &commands, const QSt
     grid->addWidget(btnReset, 6, 1);
     grid->addWidget(lbToolbar, 1, 2, 7, 1);
     grid->addWidget(btnClose, 8, 2, Qt::AlignRight);
+    grid->setRowStretch(7, 1);
     resize(560, 380);
     fill(items);
 }
