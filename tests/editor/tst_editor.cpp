@@ -246,7 +246,7 @@ void tst_editor::rightsDecideCommandsAndSupplierMask()
     for (QAction *a : {e.actSave, e.actCancel})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     // Commands that other work wires stay off, and menu items follow their commands.
-    QVERIFY(!e.actSample->isEnabled());
+    QCOMPARE(e.actSample->isEnabled(), granted);
     QVERIFY(!e.actSavePictures->isEnabled());
     QCOMPARE(e.menuItemFor(e.actSave)->isEnabled(), false);
     QCOMPARE(e.menuItemFor(e.actNewNull)->isEnabled(), granted);
@@ -742,8 +742,8 @@ void tst_editor::supplierPickAndClear()
     QVERIFY(e.actSaveExecute());
     QCOMPARE(w.db(QStringLiteral("Nfirm"), p).toInt(), other);
     QCOMPARE(w.db(QStringLiteral("Contacter"), p).toString(), QStringLiteral("陈小姐"));
-    // The contact picker is not there yet: its button is present but off.
-    QVERIFY(!e.edContacter->button(0)->isEnabled());
+    // The contact picker's button is on.
+    QVERIFY(e.edContacter->button(0)->isEnabled());
 }
 
 void tst_editor::headerPickers_data()

@@ -551,8 +551,8 @@ void tst_goods::nameAndMemoButtons()
     s.lines.dgGoodsButtonClick(QStringLiteral("Remark"));
     QCOMPARE(s.q().value(QStringLiteral("Remark")).toString(), QStringLiteral("产品的备注!"));
 
-    // The price popup and the goods source button are not there yet.
-    QVERIFY(!s.lines.isColumnButtonEnabled(QStringLiteral("UnitCost")));
+    // The price popup is there; the goods source button is not yet.
+    QVERIFY(s.lines.isColumnButtonEnabled(QStringLiteral("UnitCost")));
     QVERIFY(!s.lines.isColumnButtonEnabled(QStringLiteral("GoodsNo")));
     QCOMPARE(s.lines.dgGoods->cellButton(QStringLiteral("UnitCost")), pellor::editor::CellButton::DropDown);
 }
