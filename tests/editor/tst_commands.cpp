@@ -76,6 +76,8 @@ private slots:
     // the next editor; a command that is gone is skipped.
     void toolbarLayoutSurvivesRestart();
     void statusBarSwitch();
+    // The goods tab hidden from the view menu is still hidden in the next editor.
+    void hiddenGoodsTabStaysHidden();
     // Help opens the module's own guide at the editor's topic; the links go to
     // the desktop; no calculator on the path is said plainly.
     void helpAndLinks();
@@ -244,6 +246,27 @@ void tst_commands::statusBarSwitch()
     QVERIFY(!e.StatusBar1->isVisibleTo(e.mainArea));
     e.actStatusBar->trigger();
     QVERIFY(e.StatusBar1->isVisibleTo(e.mainArea));
+}
+
+void tst_commands::hiddenGoodsTabStaysHidden()
+{
+    SuiteFixture f;
+    World w(f);
+    const int p = w.sheet(QStringLiteral("XJ-1"));
+    {
+        TfrPellor_Main &e = w.open(p);
+        e.actViewTab[1]->trigger();
+        QVERIFY(!e.PageControl1->isTabVisible(1));
+        w.editor.reset();
+    }
+    TfrPellor_Main &again = w.open(p);
+    QVERIFY(!again.actViewTab[1]->isChecked());
+    QVERIFY(!again.PageControl1->isTabVisible(1));
+    QVERIFY(again.PageControl1->isTabVisible(0));
+    // Shown again from the menu, in front.
+    again.actViewTab[1]->trigger();
+    QVERIFY(again.PageControl1->isTabVisible(1));
+    QCOMPARE(again.PageControl1->currentIndex(), 1);
 }
 
 void tst_commands::helpAndLinks()
