@@ -107,6 +107,12 @@ PELLOR_HOSTLIB_API uint8_t EncryptRSA(char **cipherText, uint32_t keyA, uint32_t
 /* Prints the quotation itself; nothing is returned. */
 typedef void (*PFN_PrintPellor)(int32_t pellor, int32_t user);
 PELLOR_HOSTLIB_API void PrintPellor(int32_t pellor, int32_t user);
+/* Writes the quotation as a PDF file without a window (batch printing):
+ * 0 written, 1 no such quotation, 2 the user may not print it, 3 the file cannot
+ * be written, 4 another failure. *message (when message is not null) gets a
+ * text for the user, to be released with free(). */
+typedef int32_t (*PFN_PrintPellorToFile)(int32_t pellor, int32_t user, const char *pdfFile, char **message);
+PELLOR_HOSTLIB_API int32_t PrintPellorToFile(int32_t pellor, int32_t user, const char *pdfFile, char **message);
 
 #ifdef __cplusplus
 }

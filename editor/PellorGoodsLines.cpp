@@ -2,6 +2,7 @@
 
 #include "editor/BandedGrid.h"
 #include "frame/Colors.h"
+#include "frame/CreationWindows.h"
 #include "frame/HostLibs.h"
 #include "frame/SharedRoutines.h"
 #include "platform/db/Connection.h"
@@ -868,11 +869,8 @@ QString PellorGoodsLines::memoCaption(const QString &field)
     return {};
 }
 
-bool PellorGoodsLines::isColumnButtonEnabled(const QString &field) const
+bool PellorGoodsLines::isColumnButtonEnabled(const QString &) const
 {
-    // The price popup comes later.
-    if (sameName(field, "UnitCost"))
-        return false;
     return m_editable;
 }
 
@@ -899,7 +897,12 @@ void PellorGoodsLines::dgGoodsButtonClick(const QString &field)
     QWidget *anchor = anchorForCurrentCell();
     const auto current = [this](const char *name) { return Query2->fieldByName(QString::fromLatin1(name))->asString(); };
 
-    if (sameName(field, "Unit")) {
+    if (sameName(field, "UnitCost")) {
+        // The price history of the line's goods number, from the other sheets and orders.
+        double price = 0.0;
+        if (frame::CreationWindows::pickPrice(*Query2->connection(), *Query2, anchor, price))
+            storePickedName(QStringLiteral("UnitCost"), QString::number(price, 'g', 15));
+    } else if (sameName(field, "Unit")) {
         frame::UnitInfo unit(0, current("Unit"));
         if (libs.PickUnit(m_user, anchor, unit.record()))
             storePickedName(QStringLiteral("Unit"), unit.text2());

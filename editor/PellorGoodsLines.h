@@ -132,7 +132,7 @@ public:
     // ---- column buttons ----
     // The button of a grid column on the current line (Unit, Material, GoodsMat,
     // InnerMat, MiddleMat, OutterMat, Color, GoodsEName, GoodsCName, Package,
-    // Measure, Remark; UnitCost and GoodsNo are present but disabled for now).
+    // Measure, Remark, UnitCost (the price picker); GoodsNo is present but disabled for now).
     void dgGoodsButtonClick(const QString &field);
     bool isColumnButtonEnabled(const QString &field) const;
     // Stores a picked name into the column: every line with the column's fill-all

@@ -1,6 +1,7 @@
 #include "editor/TfrPellor_Main.h"
 
 #include "editor/EditorImages.h"
+#include "editor/ModuleHelp.h"
 #include "editor/PellorGoodsLines.h"
 #include "editor/StatusPanel.h"
 #include "frame/Connections.h"
@@ -129,6 +130,7 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
     wireNavigation();
     wireImport();
     wirePictures();
+    wireCommands();
 
     // The connection of the host's shared map, and the header still without a sheet.
     FileMap1 = new frame::TFileMap(this);
@@ -161,6 +163,7 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
 TfrPellor_Main::~TfrPellor_Main()
 {
     writeTabSwitches();
+    saveToolbarLayout();
     frame::clearEditorReference(this);
     try {
         if (ADOConnection1->inTransaction())
@@ -568,8 +571,6 @@ void TfrPellor_Main::buildGeneralPage()
     edNfirm->button(1)->setText(QStringLiteral("×"));
     edNfirm->button(1)->setToolTip(QStringLiteral("清除生产厂家"));
     buttonEdit(edContacter, "edContacter", "Contacter", 1, false);
-    // The contact picker comes with the supplier pickers of the creation work.
-    edContacter->button(0)->setEnabled(false);
     buttonEdit(edTerms, "edTerms", "Terms", 1, false);
     buttonEdit(edPort, "edPort", "Port", 1, false);
     buttonEdit(edToPort, "edToPort", "ToPort", 1, false);
@@ -1132,7 +1133,7 @@ void TfrPellor_Main::actSetupExecute()
 
 void TfrPellor_Main::actHelpExecute()
 {
-    os::showHelp(QStringLiteral("../Help/Tradewell.chm"), 2058);
+    editor::showModuleHelp(this, 2058);
 }
 
 void TfrPellor_Main::actAboutExecute()

@@ -144,6 +144,23 @@ public:
     void actSetupExecute();
     void actHelpExecute();
     void actAboutExecute();
+    // Samples, calculator, web links, toolbar customising (editor/TfrPellor_Main_Commands.cpp).
+    void actSampleExecute();
+    void actCalculatorExecute();
+    void actSupportExecute();
+    void actHomePageExecute();
+    void actCustomizeBarExecute();
+    void edContacterButtonClick();
+    // The toolbar's items by name ("-" a divider), as stored with its layout.
+    QStringList toolbarItems() const;
+    void setToolbarItems(const QStringList &items);
+    static QStringList defaultToolbarItems();
+    // Every command the toolbar may show, by name.
+    QList<QAction *> toolbarCommands() const;
+    void saveToolbarLayout() const;
+    void restoreToolbarLayout();
+    // The first calculator program found on the path ("" when there is none).
+    static QString calculatorProgram();
 
     // Command states of the current header state; SetEditable follows.
     void UpdateCommandStates();
@@ -304,6 +321,7 @@ private:
     void wireNavigation();
     void wireImport();
     void wirePictures();
+    void wireCommands();
     void readTabSwitches();
     void writeTabSwitches();
     // Caption and lock look; announce: tell the host a sheet was loaded.

@@ -9,6 +9,7 @@
 //                                     starts the host on that data (without
 //                                     --user it asks who logs in), opening a
 //                                     sheet at once when asked
+#include "host/BatchPrint.h"
 #include "host/DemoSetup.h"
 #include "host/HostWindow.h"
 #include "host/LoginDialog.h"
@@ -106,7 +107,14 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Walk through the picture windows of the sheet --open shows, "
                                                         "leaving pictures in <dir>, and exit."),
                                          QStringLiteral("dir"));
-    parser.addOptions({createDemo, data, user, open, command, screenshot, server, pictureTour});
+    const QCommandLineOption print(QStringLiteral("print"),
+                                   QStringLiteral("Print inquiry sheet <id> to the --pdf file without a window and exit."),
+                                   QStringLiteral("id"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("The PDF file of --print."), QStringLiteral("file"));
+    const QCommandLineOption trigger(QStringLiteral("trigger"),
+                                     QStringLiteral("Run the command <name> of the open editor (with --open)."),
+                                     QStringLiteral("name"));
+    parser.addOptions({createDemo, data, user, open, command, screenshot, server, pictureTour, print, pdf, trigger});
     parser.process(app);
 
     if (parser.isSet(createDemo)) {
@@ -173,6 +181,12 @@ int main(int argc, char *argv[])
             return 1;
         }
         window.setUser(*it);
+        if (parser.isSet(print))
+            return host::batchPrint(QCoreApplication::applicationDirPath(), parser.value(print).toInt(), id,
+                                    parser.value(pdf));
+    } else if (parser.isSet(print)) {
+        fail(QStringLiteral("--print 需要 --user N"));
+        return 2;
     } else if (!window.chooseUser()) {
         return 0;
     }
@@ -180,6 +194,11 @@ int main(int argc, char *argv[])
     window.show();
     if (parser.isSet(open))
         QTimer::singleShot(0, &window, [&window, id = parser.value(open).toInt()] { window.openDocument(id); });
+    if (parser.isSet(trigger))
+        QTimer::singleShot(900, &window, [&window, name = parser.value(trigger)] {
+            if (!host::triggerModuleCommand(&window, name))
+                window.log(QStringLiteral("命令 %1 不可用").arg(name));
+        });
     if (parser.isSet(command)) {
         const QString name = parser.value(command);
         void (host::HostWindow::*slot)() = nullptr;
@@ -201,7 +220,8 @@ int main(int argc, char *argv[])
         QTimer::singleShot(1500, &window, [dir = parser.value(pictureTour)] { host::startPictureTour(dir); });
     if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
-        QTimer::singleShot(parser.isSet(open) || parser.isSet(command) ? 1500 : 300, &window, [&window, file] {
+        const int delay = parser.isSet(trigger) ? 2500 : parser.isSet(open) || parser.isSet(command) ? 1500 : 300;
+        QTimer::singleShot(delay, &window, [&window, file] {
             bool saved = window.grab().save(file, "PNG");
             // The module's windows open at start (the editor) beside it, one picture each.
             const QFileInfo base(file);

@@ -7,9 +7,13 @@
 // meet an empty slot at run time.
 #include "creation/TfrNewPellor.h"
 #include "creation/TfrPellor_Copy.h"
+#include "creation/TfrPellor_FirmContacter.h"
 #include "creation/TfrPellor_New.h"
 #include "creation/TfrPellor_Option.h"
+#include "creation/TfrPellor_Sample.h"
+#include "creation/TfrPellor_SelectNfirm.h"
 #include "editor/TfrPellor_Main.h"
+#include "frame/CreationWindows.h"
 #include "frame/ModuleWindows.h"
 #include "frame/TfrPellorList.h"
 #include "intake/TfrAddPLGoodsFrom.h"
@@ -60,6 +64,10 @@ void registerWindows()
     ModuleWindows::setGoodsPictureFactory([](QWidget *owner, db::Connection *connection) {
         return std::unique_ptr<GoodsPictureWindow>(std::make_unique<TfrPellor_GoodsPicture>(owner, connection));
     });
+    // The windows the editor opens on its own connection.
+    CreationWindows::setSampleWindow(&TfrPellor_Sample::Execute);
+    CreationWindows::setPricePicker(&TfrPellor_SelectNfirm::Execute);
+    CreationWindows::setContactPicker(&TfrPellor_FirmContacter::Execute);
 }
 
 namespace {

@@ -12,8 +12,10 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -131,10 +133,10 @@ namespace {
 // Page geometry in millimetres; the painter works in device pixels.
 class Page {
 public:
-    Page(QPdfWriter &w, QPainter &p) : m_writer(w), m_p(p)
+    Page(QPagedPaintDevice &d, QPainter &p) : m_device(d), m_p(p)
     {
-        m_scale = w.resolution() / 25.4;
-        const QRectF r = w.pageLayout().paintRect(QPageLayout::Millimeter);
+        m_scale = d.logicalDpiX() / 25.4;
+        const QRectF r = d.pageLayout().paintRect(QPageLayout::Millimeter);
         m_width = r.width();
         m_height = r.height();
     }
@@ -144,7 +146,7 @@ public:
     double height() const { return m_height; }
     void newPage()
     {
-        m_writer.newPage();
+        m_device.newPage();
         ++m_pages;
     }
     int pages() const { return m_pages; }
@@ -163,7 +165,7 @@ public:
     }
 
 private:
-    QPdfWriter &m_writer;
+    QPagedPaintDevice &m_device;
     QPainter &m_p;
     double m_scale = 1;
     double m_width = 0, m_height = 0;
@@ -174,97 +176,136 @@ struct Column {
     QString title;
     double width; // mm
     std::function<QString(const QVariantMap &)> value;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
 };
+
+const Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+
+QString measureOf(const QVariantMap &m, const char *l, const char *w, const char *h)
+{
+    const QString a = numberOf(m, QLatin1String(l)), b = numberOf(m, QLatin1String(w)),
+                  c = numberOf(m, QLatin1String(h));
+    if (a.isEmpty() && b.isEmpty() && c.isEmpty())
+        return QString();
+    return a + QStringLiteral("×") + b + QStringLiteral("×") + c;
+}
 
 } // namespace
 
-int renderSheet(const SheetData &sheet, const QString &pdfFile)
+SheetTotals totalsOf(const SheetData &sheet)
 {
-    QPdfWriter writer(pdfFile);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageOrientation(QPageLayout::Landscape);
-    writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    writer.setResolution(300);
-    writer.setTitle(QStringLiteral("询价单 %1").arg(textOf(sheet.header, QStringLiteral("QuoteNo"))));
-    writer.setCreator(QStringLiteral("Tiskar"));
+    SheetTotals t;
+    for (const SheetLine &line : sheet.lines) {
+        const double qty = valueOf(line.values, QStringLiteral("Quantity")).toDouble();
+        const double perCarton = valueOf(line.values, QStringLiteral("OutterQty")).toDouble();
+        const double volume = valueOf(line.values, QStringLiteral("PackVolume")).toDouble();
+        // Part cartons count as whole ones: they are shipped all the same.
+        const double cartons = perCarton > 0 ? std::ceil(qty / perCarton - 1e-9) : 0;
+        t.cartons += cartons;
+        t.volume += cartons * volume;
+        t.amount += qty * valueOf(line.values, QStringLiteral("UnitCost")).toDouble();
+    }
+    return t;
+}
+
+int renderSheet(const SheetData &sheet, QPagedPaintDevice &device, const QString &company)
+{
     QPainter painter;
-    if (!painter.begin(&writer))
-        throw std::runtime_error(QStringLiteral("无法写入文件 %1").arg(pdfFile).toStdString());
-    Page page(writer, painter);
+    if (!painter.begin(&device))
+        throw std::runtime_error("无法开始打印");
+    Page page(device, painter);
     const QVariantMap &h = sheet.header;
 
     const auto t = [&](const char *name) { return textOf(h, QLatin1String(name)); };
     const auto printHeading = [&] {
-        page.setFont(18, true);
-        page.text(0, 0, page.width(), 10, QStringLiteral("询 价 单"), Qt::AlignHCenter | Qt::AlignVCenter);
+        page.setFont(15, true);
+        page.text(0, 0, page.width(), 8, company, Qt::AlignHCenter | Qt::AlignVCenter);
+        page.setFont(13, true);
+        page.text(0, 8, page.width(), 8, QStringLiteral("询  价  单"), Qt::AlignHCenter | Qt::AlignVCenter);
+        painter.drawLine(QPointF(0, page.px(16.5)), QPointF(page.px(page.width()), page.px(16.5)));
         page.setFont(9);
         const QList<QPair<QString, QString>> fields = {
+            {QStringLiteral("致："), sheet.supplier},
             {QStringLiteral("询价单号："), t("QuoteNo")},
             {QStringLiteral("询价日期："), dateOf(h, QStringLiteral("QuoteDate"))},
-            {QStringLiteral("流水号："), t("Code")},
-            {QStringLiteral("生产厂家："), sheet.supplier},
             {QStringLiteral("联系人："), t("Contacter")},
-            {QStringLiteral("业务员："), t("Projector")},
             {QStringLiteral("价格条款："), t("Terms")},
-            {QStringLiteral("币    种："), t("Currency")},
-            {QStringLiteral("启 运 港："), t("Port")},
-            {QStringLiteral("交货地点："), t("ToPort")},
+            {QStringLiteral("币种："), t("Currency")},
+            {QStringLiteral("启运港："), t("Port")},
+            {QStringLiteral("目的港："), t("ToPort")},
+            {QStringLiteral("业务员："), t("Projector")},
             {QStringLiteral("付款条件："), t("PayTerms")},
+            {QStringLiteral("报价有效期："), t("Validity")},
             {QStringLiteral("制单人："), sheet.owner},
         };
         const double colW = page.width() / 3;
         for (int i = 0; i < fields.size(); ++i) {
-            const double x = (i % 3) * colW, y = 12 + (i / 3) * 6;
-            page.text(x, y, colW, 6, fields[i].first + fields[i].second);
+            const double x = (i % 3) * colW, y = 18 + (i / 3) * 5.5;
+            page.text(x, y, colW, 5.5, fields[i].first + fields[i].second);
         }
-        return 12 + ((fields.size() + 2) / 3) * 6 + 2;
+        return 18 + ((fields.size() + 2) / 3) * 5.5 + 2;
     };
 
     const QList<Column> columns = {
-        {QStringLiteral("序号"), 10, [](const QVariantMap &m) { return textOf(m, QStringLiteral("IndexNo")); }},
-        {QStringLiteral("图片"), 28, nullptr},
+        {QStringLiteral("序号"), 9, [](const QVariantMap &m) { return textOf(m, QStringLiteral("IndexNo")); },
+         Qt::AlignCenter},
+        {QStringLiteral("图片"), 26, nullptr},
         {QStringLiteral("货号"), 24, [](const QVariantMap &m) { return textOf(m, QStringLiteral("GoodsNo")); }},
-        {QStringLiteral("品名"), 50, [](const QVariantMap &m) {
+        {QStringLiteral("品名"), 46, [](const QVariantMap &m) {
              return textOf(m, QStringLiteral("GoodsCName")) + QLatin1Char('\n') + textOf(m, QStringLiteral("GoodsEName"));
          }},
-        {QStringLiteral("规格"), 34, [](const QVariantMap &m) { return textOf(m, QStringLiteral("Measure")); }},
-        {QStringLiteral("材质/颜色"), 24, [](const QVariantMap &m) {
+        {QStringLiteral("规格/尺寸(cm)"), 30, [](const QVariantMap &m) {
+             const QString size = measureOf(m, "GoodsL", "GoodsW", "GoodsH");
+             const QString measure = textOf(m, QStringLiteral("Measure"));
+             // The measure as typed; the goods' own size where nothing was typed.
+             return measure.isEmpty() ? size : measure;
+         }},
+        {QStringLiteral("材质/颜色"), 22, [](const QVariantMap &m) {
              return textOf(m, QStringLiteral("Material")) + QLatin1Char('\n') + textOf(m, QStringLiteral("Color"));
          }},
-        {QStringLiteral("数量"), 16, [](const QVariantMap &m) {
+        {QStringLiteral("数量"), 18, [](const QVariantMap &m) {
              return numberOf(m, QStringLiteral("Quantity")) + QLatin1Char(' ') + textOf(m, QStringLiteral("Unit"));
-         }},
-        {QStringLiteral("采购价"), 16, [](const QVariantMap &m) { return numberOf(m, QStringLiteral("UnitCost")); }},
-        {QStringLiteral("装箱率"), 14, [](const QVariantMap &m) { return numberOf(m, QStringLiteral("OutterQty")); }},
-        {QStringLiteral("箱规(cm)"), 26, [](const QVariantMap &m) {
-             return numberOf(m, QStringLiteral("PackL")) + QLatin1Char('x') + numberOf(m, QStringLiteral("PackW"))
-                    + QLatin1Char('x') + numberOf(m, QStringLiteral("PackH"));
-         }},
+         }, kRight},
+        {QStringLiteral("单价"), 16, [](const QVariantMap &m) {
+             const QVariant v = valueOf(m, QStringLiteral("UnitCost"));
+             return v.isNull() || v.toString().isEmpty() ? QString() : QString::number(v.toDouble(), 'f', 3);
+         }, kRight},
+        {QStringLiteral("装箱率"), 13, [](const QVariantMap &m) { return numberOf(m, QStringLiteral("OutterQty")); },
+         kRight},
+        {QStringLiteral("外箱(cm)"), 25, [](const QVariantMap &m) { return measureOf(m, "PackL", "PackW", "PackH"); }},
+        {QStringLiteral("毛/净重(kg)"), 18, [](const QVariantMap &m) {
+             const QString g = numberOf(m, QStringLiteral("PackGross")), n = numberOf(m, QStringLiteral("PackNet"));
+             return g.isEmpty() && n.isEmpty() ? QString() : g + QLatin1Char('/') + n;
+         }, kRight},
+        {QStringLiteral("体积(m³)"), 15, [](const QVariantMap &m) { return numberOf(m, QStringLiteral("PackVolume")); },
+         kRight},
         {QStringLiteral("备注"), 0, [](const QVariantMap &m) { return textOf(m, QStringLiteral("Remark")); }},
     };
     double fixed = 0;
     for (const Column &c : columns)
         fixed += c.width;
-    const double lastWidth = qMax(20.0, page.width() - fixed);
+    const double lastWidth = qMax(12.0, page.width() - fixed);
     const auto widthOf = [&](const Column &c) { return c.width > 0 ? c.width : lastWidth; };
 
-    const double headRow = 7, lineRow = 26, footer = 8;
+    const double headRow = 7, lineRow = 24, footer = 8;
     const auto printTableHead = [&](double y) {
-        page.setFont(9, true);
+        page.setFont(8, true);
+        painter.fillRect(page.rect(0, y, page.width(), headRow), QColor(235, 235, 235));
         double x = 0;
         for (const Column &c : columns) {
             painter.drawRect(page.rect(x, y, widthOf(c), headRow));
-            page.text(x + 1, y, widthOf(c) - 2, headRow, c.title, Qt::AlignCenter);
+            page.text(x + 0.5, y, widthOf(c) - 1, headRow, c.title, Qt::AlignCenter);
             x += widthOf(c);
         }
-        page.setFont(8);
+        page.setFont(7.5);
         return y + headRow;
     };
     const auto printFooter = [&] {
         page.setFont(8);
-        page.text(0, page.height() - footer + 2, page.width(), footer - 2,
-                  QStringLiteral("打印人：%1    第 %2 页").arg(sheet.printedBy).arg(page.pages()),
-                  Qt::AlignRight | Qt::AlignVCenter);
+        page.text(0, page.height() - footer + 2, page.width() / 2, footer - 2,
+                  QStringLiteral("询价单号：%1    打印人：%2").arg(t("QuoteNo"), sheet.printedBy));
+        page.text(page.width() / 2, page.height() - footer + 2, page.width() / 2, footer - 2,
+                  QStringLiteral("第 %1 页").arg(page.pages()), Qt::AlignRight | Qt::AlignVCenter);
     };
 
     double y = printTableHead(printHeading());
@@ -286,12 +327,27 @@ int renderSheet(const SheetData &sheet, const QString &pdfFile)
                     painter.drawImage(target, line.picture);
                 }
             } else {
-                page.text(x + 1, y, widthOf(c) - 2, lineRow, c.value(line.values));
+                page.text(x + 0.8, y, widthOf(c) - 1.6, lineRow, c.value(line.values), c.align);
             }
             x += widthOf(c);
         }
         y += lineRow;
     }
+
+    // Totals under the table.
+    const SheetTotals totals = totalsOf(sheet);
+    if (y + 7 > page.height() - footer) {
+        printFooter();
+        page.newPage();
+        y = 0;
+    }
+    page.setFont(9, true);
+    page.text(0, y + 1, page.width(), 6,
+              QStringLiteral("合计：%1 项    总箱数：%2 箱    总体积：%3 m³    总金额：%4 %5")
+                  .arg(sheet.lines.size())
+                  .arg(QString::number(totals.cartons, 'f', 0), QString::number(totals.volume, 'f', 3),
+                       t("Currency"), QString::number(totals.amount, 'f', 2)));
+    y += 8;
 
     const QList<QPair<QString, QString>> notes = {
         {QStringLiteral("交货说明："), t("Delivery")},
@@ -300,24 +356,45 @@ int renderSheet(const SheetData &sheet, const QString &pdfFile)
         {QStringLiteral("询价备注："), t("Remark")},
     };
     page.setFont(9);
-    const QFontMetricsF fm(painter.font(), &writer);
+    const QFontMetricsF fm(painter.font(), &device);
     for (const auto &n : notes) {
         if (n.second.isEmpty())
             continue;
         const QRectF bound = fm.boundingRect(page.rect(0, 0, page.width(), page.height()),
                                              Qt::TextWordWrap, n.first + n.second);
-        const double h = bound.height() / page.px(1) + 2;
-        if (y + 2 + h > page.height() - footer) {
+        const double nh = bound.height() / page.px(1) + 2;
+        if (y + 2 + nh > page.height() - footer) {
             printFooter();
             page.newPage();
             y = 0;
         }
-        page.text(0, y + 2, page.width(), h, n.first + n.second, Qt::AlignLeft | Qt::AlignTop);
-        y += 2 + h;
+        page.text(0, y + 2, page.width(), nh, n.first + n.second, Qt::AlignLeft | Qt::AlignTop);
+        y += 2 + nh;
     }
     printFooter();
     painter.end();
     return page.pages();
+}
+
+void preparePdf(QPdfWriter &writer, const SheetData &sheet)
+{
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Landscape);
+    writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    writer.setResolution(300);
+    writer.setTitle(QStringLiteral("询价单 %1").arg(textOf(sheet.header, QStringLiteral("QuoteNo"))));
+    writer.setCreator(QStringLiteral("Tiskar"));
+}
+
+int renderSheet(const SheetData &sheet, const QString &pdfFile, const QString &company)
+{
+    QPdfWriter writer(pdfFile);
+    preparePdf(writer, sheet);
+    try {
+        return renderSheet(sheet, writer, company);
+    } catch (const std::runtime_error &) {
+        throw std::runtime_error(QStringLiteral("无法写入文件 %1").arg(pdfFile).toStdString());
+    }
 }
 
 } // namespace pellor::tiskar

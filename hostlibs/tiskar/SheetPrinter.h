@@ -6,6 +6,9 @@
 #include <QString>
 #include <QVariantMap>
 
+class QPagedPaintDevice;
+class QPdfWriter;
+
 namespace pellor::db { class Connection; }
 
 namespace pellor::tiskar {
@@ -26,9 +29,22 @@ struct SheetData {
 // Reads the sheet. Throws db::DbError "询价单不存在" when there is no such sheet.
 SheetData loadSheet(db::Connection &c, int pellor, int user);
 
-// Renders the sheet into a PDF file; returns the number of pages.
-// Throws std::runtime_error when the file cannot be written.
-int renderSheet(const SheetData &sheet, const QString &pdfFile);
+// Cartons (part cartons count whole), their volume in m³ and the amount.
+struct SheetTotals {
+    double cartons = 0;
+    double volume = 0;
+    double amount = 0;
+};
+SheetTotals totalsOf(const SheetData &sheet);
+
+// Renders the sheet on A4 landscape pages of device (a printer or a PDF
+// writer), under the company's name; returns the number of pages.
+// Throws std::runtime_error when the device cannot be painted on.
+int renderSheet(const SheetData &sheet, QPagedPaintDevice &device, const QString &company);
+// The same into a PDF file.
+int renderSheet(const SheetData &sheet, const QString &pdfFile, const QString &company);
+// Page size, orientation, margins and title of a PDF of the sheet.
+void preparePdf(QPdfWriter &writer, const SheetData &sheet);
 
 // The file name the sheet is printed to in the temp folder.
 QString pdfFileFor(const SheetData &sheet, const QString &folder);

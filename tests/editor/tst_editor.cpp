@@ -245,8 +245,8 @@ void tst_editor::rightsDecideCommandsAndSupplierMask()
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     for (QAction *a : {e.actSave, e.actCancel})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-    // Commands that other work wires stay off, and menu items follow their commands.
-    QVERIFY(!e.actSample->isEnabled());
+    // Menu items follow their commands.
+    QCOMPARE(e.actSample->isEnabled(), granted);
     // Exporting the pictures only reads: offered whatever the rights while browsing.
     QVERIFY(e.actSavePictures->isEnabled());
     QCOMPARE(e.menuItemFor(e.actSave)->isEnabled(), false);
@@ -743,8 +743,8 @@ void tst_editor::supplierPickAndClear()
     QVERIFY(e.actSaveExecute());
     QCOMPARE(w.db(QStringLiteral("Nfirm"), p).toInt(), other);
     QCOMPARE(w.db(QStringLiteral("Contacter"), p).toString(), QStringLiteral("陈小姐"));
-    // The contact picker is not there yet: its button is present but off.
-    QVERIFY(!e.edContacter->button(0)->isEnabled());
+    // The contact picker's button is on.
+    QVERIFY(e.edContacter->button(0)->isEnabled());
 }
 
 void tst_editor::headerPickers_data()

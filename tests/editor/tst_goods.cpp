@@ -552,9 +552,10 @@ void tst_goods::nameAndMemoButtons()
     s.lines.dgGoodsButtonClick(QStringLiteral("Remark"));
     QCOMPARE(s.q().value(QStringLiteral("Remark")).toString(), QStringLiteral("产品的备注!"));
 
-    // The price popup is not there yet; the goods number's button asks the
-    // editor for its goods intake.
-    QVERIFY(!s.lines.isColumnButtonEnabled(QStringLiteral("UnitCost")));
+    // The price popup is there, and the goods number's button asks the editor for
+    // its goods intake.
+    QVERIFY(s.lines.isColumnButtonEnabled(QStringLiteral("UnitCost")));
+    QVERIFY(s.lines.isColumnButtonEnabled(QStringLiteral("GoodsNo")));
     QSignalSpy intake(&s.lines, &PellorGoodsLines::importRequested);
     s.lines.dgGoodsButtonClick(QStringLiteral("GoodsNo"));
     QCOMPARE(intake.count(), 1);

@@ -62,6 +62,9 @@ private slots:
     void badDatabaseGivesOneClearMessage();
     void demoOnAServer();
     void passwordOnTheCommandLineIsRefused();
+    // --print writes the PDF without a window; an unknown sheet or a user who
+    // may not print it ends non-zero with a message and no file.
+    void batchPrint();
 };
 
 void TstHost::initTestCase()
@@ -293,6 +296,45 @@ void TstHost::passwordOnTheCommandLineIsRefused()
                  qPrintable(r.err));
         QVERIFY(QDir(tmp.path()).isEmpty());
     }
+}
+
+void TstHost::batchPrint()
+{
+    test::TestEnv env;
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath(QStringLiteral("demo"));
+    QVERIFY(run({QStringLiteral("--create-demo"), data}).exitCode == 0);
+    db::Connection c;
+    c.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=%1;Initial Catalog=trade").arg(data));
+    c.open();
+    c.execute(QStringLiteral("insert into Users (Users, UserName, IsSuper) values (9001, :n, 0)"),
+              {{QStringLiteral("n"), QStringLiteral("无权用户")}});
+    const int sheet = c.scalar(QStringLiteral("select min(Pellor) from Pellor")).toInt();
+    // No window may open: the platform has no display.
+    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+    pe.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    const QString pdf = tmp.filePath(QStringLiteral("out.pdf"));
+    Run r = run({QStringLiteral("--data"), data, QStringLiteral("--user"), QStringLiteral("1"), QStringLiteral("--print"),
+                 QString::number(sheet), QStringLiteral("--pdf"), pdf},
+                pe);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(5), QByteArray("%PDF-"));
+
+    const QString none = tmp.filePath(QStringLiteral("none.pdf"));
+    r = run({QStringLiteral("--data"), data, QStringLiteral("--user"), QStringLiteral("1"), QStringLiteral("--print"),
+             QStringLiteral("999999"), QStringLiteral("--pdf"), none},
+            pe);
+    QVERIFY(r.exitCode != 0);
+    QVERIFY2(r.err.contains(QStringLiteral("不存在")), qPrintable(r.err));
+    r = run({QStringLiteral("--data"), data, QStringLiteral("--user"), QStringLiteral("9001"), QStringLiteral("--print"),
+             QString::number(sheet), QStringLiteral("--pdf"), none},
+            pe);
+    QVERIFY(r.exitCode != 0);
+    QVERIFY2(r.err.contains(QStringLiteral("权限")), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(none));
 }
 
 QTEST_MAIN(TstHost)

@@ -494,24 +494,44 @@ void tst_bindings::printWritesPdf()
     f.publish();
     const int u = f.addUser(QStringLiteral("张三"));
     const int nfirm = f.addSupplier(QStringLiteral("义乌工厂"));
-    const int sheet = f.addSheet(QStringLiteral("XJ/2024:1"), u, 0, {{"Nfirm", nfirm}});
+    const int sheet = f.addSheet(QStringLiteral("XJ/2024:1"), u, 0, {{"Nfirm", nfirm}, {"Contacter", "王经理"}});
     f.addGoods(QStringLiteral("A2"), nfirm, {{"Picture", SuiteFixture::jpeg(60, 40)}});
-    f.addLine(sheet, 1, QStringLiteral("A1"), {{"GoodsCName", "杯子"}, {"Picture", SuiteFixture::jpeg()}});
+    f.addLine(sheet, 1, QStringLiteral("A1"), {{"GoodsCName", "杯子"}, {"Picture", SuiteFixture::jpeg()},
+                                               {"Quantity", 100}, {"OutterQty", 24}, {"PackVolume", 0.05}});
     f.addLine(sheet, 2, QStringLiteral("A2"), {{"GoodsCName", "碗"}}); // the master goods' picture
-    for (int i = 3; i <= 12; ++i) // enough lines for a second page
+    QStringList goodsNos{QStringLiteral("A1"), QStringLiteral("A2")};
+    for (int i = 3; i <= 12; ++i) { // enough lines for a second page
         f.addLine(sheet, i, QStringLiteral("C%1").arg(i));
+        goodsNos << QStringLiteral("C%1").arg(i);
+    }
 
+    // Scripted, the preview is not shown: the sheet goes to the script's file.
+    const QString file = m_dir.filePath(QStringLiteral("out/sheet.pdf"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    script({{"PrintPellor", QJsonObject{{"pdf", file}}}});
     libs().PrintPellor(sheet, u);
     const QJsonObject args = lastLogged(QStringLiteral("PrintPellor"));
     QVERIFY2(!args.contains(QLatin1String("error")), qPrintable(args.value(QLatin1String("error")).toString()));
-    const QString file = args.value(QLatin1String("file")).toString();
-    // The user's number cannot steer the file out of the temp folder.
-    QCOMPARE(QFileInfo(file).absolutePath(), QDir(m_dir.filePath(QStringLiteral("tmp"))).absolutePath());
-    QFile pdf(file);
-    QVERIFY(pdf.open(QIODevice::ReadOnly));
-    QVERIFY(pdf.read(5) == "%PDF-");
+    QCOMPARE(args.value(QLatin1String("file")).toString(), file);
     QCOMPARE(args.value(QLatin1String("lines")).toInt(), 12);
     QVERIFY(args.value(QLatin1String("pages")).toInt() >= 2);
+    // Nothing lands in the shared temporary folder.
+    QVERIFY(QDir(m_dir.filePath(QStringLiteral("tmp"))).entryList(QDir::Files).isEmpty());
+
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QProcess p;
+    p.start(pdftotext, {file, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    // The extracted text loses the spaces between Chinese and digits.
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(QLatin1Char(' '));
+    for (const QString &expected : QStringList{QStringLiteral("XJ/2024:1"), QStringLiteral("义乌工厂"),
+                                               QStringLiteral("王经理"), QStringLiteral("第2页")} + goodsNos)
+        QVERIFY2(text.contains(expected), qPrintable(expected));
+    // 100 pieces at 24 a carton are 5 cartons of 0.05 m³.
+    QVERIFY2(text.contains(QStringLiteral("总箱数：5箱")), qPrintable(text.right(400)));
+    QVERIFY(text.contains(QStringLiteral("总体积：0.250m³")));
 
     // An unknown sheet is reported, nothing is written, nothing is thrown.
     init();
