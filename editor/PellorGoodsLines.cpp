@@ -638,7 +638,7 @@ void PellorGoodsLines::updateActions()
     // The intake windows come with their own work; until then the commands stay off.
     actImport->setEnabled(false);
     actAddGoods->setEnabled(false);
-    actExcel->setEnabled(false);
+    actExcel->setEnabled(m_editable);
     navInsert->setEnabled(m_editable && active);
     navDelete->setEnabled(m_editable && active && !Query2->isEmpty());
     navPost->setEnabled(m_editable && editing);

@@ -127,6 +127,7 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
 
     wireDataSets();
     wireNavigation();
+    wireExcel();
 
     // The connection of the host's shared map, and the header still without a sheet.
     FileMap1 = new frame::TFileMap(this);

@@ -129,6 +129,8 @@ public:
     // At either end the procedure's text is shown and the command just used is
     // disabled; the other direction is enabled again in every case.
     void SelectNextPellor(int searchType);
+    // The Excel button: the import window over the goods grid, while editing.
+    void actExcelExecute();
     void actNewExecute();
     void actNewNullExecute();
     void actCopyExecute();
@@ -279,6 +281,7 @@ private:
     void buildPages();
     void wireDataSets();
     void wireNavigation();
+    void wireExcel();
     void readTabSwitches();
     void writeTabSwitches();
     // Caption and lock look; announce: tell the host a sheet was loaded.

@@ -63,6 +63,7 @@ void ModuleWindows::clear()
     r.options = nullptr;
     r.editorRef = nullptr;
     r.editorWidget = nullptr;
+    ExcelImport::clear();
 }
 
 bool ModuleWindows::hasEditor() { return bool(registry().editor); }
@@ -112,6 +113,24 @@ std::unique_ptr<OptionsWindow> ModuleWindows::createOptions()
     if (!w)
         missing("TfrPellor_Option");
     return w;
+}
+
+namespace {
+ExcelImportRunner &excelImportRunner()
+{
+    static ExcelImportRunner f;
+    return f;
+}
+} // namespace
+
+void ExcelImport::setRunner(ExcelImportRunner f) { excelImportRunner() = std::move(f); }
+bool ExcelImport::has() { return bool(excelImportRunner()); }
+void ExcelImport::clear() { excelImportRunner() = nullptr; }
+void ExcelImport::run(ImportGrid &grid)
+{
+    if (!has())
+        missing("TfrReadExcel");
+    excelImportRunner()(grid);
 }
 
 EditorWindow *editorInstance()

@@ -12,6 +12,7 @@
 #include "editor/TfrPellor_Main.h"
 #include "frame/ModuleWindows.h"
 #include "frame/TfrPellorList.h"
+#include "intake/TfrReadExcel.h"
 
 #include <memory>
 #include <type_traits>
@@ -42,6 +43,7 @@ void registerWindows()
     ModuleWindows::setEmptyFactory([] { return makeOwned<CreationDialog, TfrNewPellor>(); });
     ModuleWindows::setCopyFactory([] { return makeOwned<CreationDialog, TfrPellor_Copy>(); });
     ModuleWindows::setOptionsFactory([] { return makeOwned<OptionsWindow, TfrPellor_Option>(); });
+    ExcelImport::setRunner([](ImportGrid &grid) { TfrReadExcel::LoadFromExcel(grid); });
 }
 
 namespace {
