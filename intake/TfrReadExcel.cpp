@@ -260,8 +260,8 @@ void TfrReadExcel::runImport()
                        ui::Style::Ok | ui::Style::IconInformation);
         return;
     }
-    if (ValueListEditor1->state() == QAbstractItemView::EditingState)
-        ValueListEditor1->setCurrentItem(nullptr);   // commits the cell being typed
+    // Leaving the current cell commits what is being typed in it.
+    ValueListEditor1->setCurrentIndex(QModelIndex());
     for (int i = 0; i < m_cells.size(); ++i) {
         m_cells[i].ColumnLetters = letters(i);
         m_cells[i].ColumnIndex = ColumnIndexOf(m_cells[i].ColumnLetters);

@@ -65,7 +65,8 @@ std::unique_ptr<Book> openXls(const QString &path, const QString &fileName)
         if (rc == FREEXL_CFBF_EMPTY_FAT_CHAIN || rc == FREEXL_CFBF_ILLEGAL_FAT_ENTRY
             || rc == FREEXL_CFBF_READ_ERROR || rc == FREEXL_CFBF_SEEK_ERROR
             || rc == FREEXL_INVALID_CFBF_HEADER || rc == FREEXL_CFBF_INVALID_SIGNATURE
-            || rc == FREEXL_CRAFTED_FILE || rc == FREEXL_BIFF_INVALID_BOF || rc == FREEXL_BIFF_INVALID_SST)
+            || rc == FREEXL_CRAFTED_FILE || rc == FREEXL_INVALID_MINI_STREAM
+            || rc == FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY || rc == FREEXL_BIFF_INVALID_BOF || rc == FREEXL_BIFF_INVALID_SST)
             throw BookError(fileName, QStringLiteral("文件已损坏或不完整"));
         if (rc == FREEXL_INSUFFICIENT_MEMORY)
             throw BookError(fileName, QStringLiteral("内存不足"));
