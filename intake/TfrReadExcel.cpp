@@ -294,6 +294,11 @@ void TfrReadExcel::runImport()
                 c.Value = c.ColumnIndex < 0 || !m_sheet ? QVariant() : m_sheet->Cells(r, c.ColumnIndex).Value();
             ds->append();
             for (const TCellData &c : m_cells) {
+                // An unmapped column keeps what the new row has: Null, unless the
+                // dataset's own rules filled it (defaults, the goods lookup, the
+                // carton volume, the line number), which a Null must not wipe out.
+                if (c.ColumnIndex < 0)
+                    continue;
                 try {
                     if (!ds->isEditing())
                         ds->edit();
