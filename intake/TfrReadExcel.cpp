@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -77,16 +78,19 @@ TfrReadExcel::TfrReadExcel(frame::ImportGrid &grid, QWidget *owner) : QDialog(ow
 {
     setObjectName(QStringLiteral("frReadExcel"));
     setWindowTitle(kCaption);
-    resize(300, 420);
+    resize(440, 460);
 
     Label1 = new QLabel(QStringLiteral("字段对应的的列："), this);
     ValueListEditor1 = new QTableWidget(0, 2, this);
     ValueListEditor1->setObjectName(QStringLiteral("ValueListEditor1"));
     ValueListEditor1->setHorizontalHeaderLabels({QStringLiteral("字段名"), QStringLiteral("Excel列")});
     ValueListEditor1->verticalHeader()->hide();
+    ValueListEditor1->verticalHeader()->setDefaultSectionSize(ValueListEditor1->fontMetrics().height() + 6);
     ValueListEditor1->setColumnWidth(0, 148);
     ValueListEditor1->setColumnWidth(1, 63);
     ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
+    // Both columns whole, beside the list's scroll bar.
+    ValueListEditor1->setMinimumWidth(148 + 63 + ValueListEditor1->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
     ValueListEditor1->setSelectionMode(QAbstractItemView::SingleSelection);
     ValueListEditor1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     Label1->setBuddy(ValueListEditor1);
