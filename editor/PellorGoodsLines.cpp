@@ -757,12 +757,42 @@ void PellorGoodsLines::Query2NewRecord(db::DataSet &ds)
     ds.setValue(QStringLiteral("Sampled"), false);
 }
 
+namespace {
+
+// While an intake window appends lines in bulk (the views suspended), a line
+// appended after lines already numbered 1 ... n-1 simply takes n: walking the
+// whole sheet for every appended line would make a long import quadratic.
+bool numberAppendedLine(db::DataSet &lines)
+{
+    if (!lines.controlsDisabled())
+        return false;
+    const int row = lines.recNo();
+    const int n = lines.recordCount();
+    if (row < 0 || row != n - 1)
+        return false;
+    db::Field *indexNo = lines.fieldByName(QStringLiteral("IndexNo"));
+    if (n > 1) {
+        const QVariant before = lines.valueAt(row - 1, indexNo->index());
+        if (before.isNull() || before.toInt() != n - 1)
+            return false;
+    }
+    if (indexNo->isNull() || indexNo->asInt() != n) {
+        lines.edit();
+        indexNo->setValue(n);
+        lines.post();
+    }
+    return true;
+}
+
+} // namespace
+
 void PellorGoodsLines::Query2AfterInsert()
 {
     m_inserting = true;
     try {
         Query2->post();
-        renumberLines(*Query2);
+        if (!numberAppendedLine(*Query2))
+            renumberLines(*Query2);
     } catch (...) {
         m_inserting = false;
         throw;

@@ -765,15 +765,17 @@ void tst_goods::editableFollowsHeader()
     QVERIFY(!m->setData(cell, QStringLiteral("x")));
     for (QAction *a : {s.lines.actResort, s.lines.actCopyRecord, s.lines.navInsert, s.lines.navDelete})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    QVERIFY(!s.lines.actExcel->isEnabled());
     QVERIFY(!s.lines.isColumnButtonEnabled(QStringLiteral("Material")));
 
     s.lines.setEditable(true);
     QVERIFY(m->flags(cell) & Qt::ItemIsEditable);
     for (QAction *a : {s.lines.actResort, s.lines.actCopyRecord, s.lines.navInsert, s.lines.navDelete})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+    QVERIFY(s.lines.actExcel->isEnabled());
     QVERIFY(s.lines.isColumnButtonEnabled(QStringLiteral("Material")));
     // The intake commands wait for their windows.
-    for (QAction *a : {s.lines.actImport, s.lines.actAddGoods, s.lines.actExcel})
+    for (QAction *a : {s.lines.actImport, s.lines.actAddGoods})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     QCOMPARE(s.lines.navInsert->toolTip(), QStringLiteral("插入一条货号"));
     QCOMPARE(s.lines.navDelete->toolTip(), QStringLiteral("删除一条货号"));

@@ -352,6 +352,9 @@ void tst_readexcel::editorAppendsPendingLines()
     const int goods = f.addGoods(QStringLiteral("JT-1"), 0, {{QStringLiteral("GoodsCName"), QStringLiteral("陶瓷杯")}});
     Q_UNUSED(goods);
     const int p = world.ownSheet(QStringLiteral("XJ-E"), 2, {{QStringLiteral("Nfirm"), f.addSupplier(QStringLiteral("厂A"))}});
+    // Numbers with gaps, as a sheet may come from the database: the import's lines
+    // still end up numbered 1, 2, 3 ...
+    f.execute(QStringLiteral("UPDATE PellorGoods SET IndexNo = IndexNo * 5 WHERE Pellor = :p"), {{QStringLiteral("p"), p}});
     const int before = f.count(QStringLiteral("PellorGoods"));
 
     excel::XlsxWriter wb;
@@ -398,7 +401,8 @@ void tst_readexcel::editorAppendsPendingLines()
     QCOMPARE(at(3, "GoodsNo").toString(), QStringLiteral("NEW-9"));
     QVERIFY(!at(2, "PLGoods").toString().isEmpty());
     QVERIFY(at(2, "PLGoods") != at(3, "PLGoods"));
-    QCOMPARE(at(3, "IndexNo").toInt(), 4);
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(at(row, "IndexNo").toInt(), row + 1);
     QVERIFY(e.goodsLines->hasPending());
     QCOMPARE(f.count(QStringLiteral("PellorGoods")), before);           // not yet written
     QVERIFY(e.actSaveExecute());
