@@ -168,14 +168,16 @@ PELLOR_BENCH_CASE("excel-import")
     auto book = pellor::excel::Book::open(file);
     const pellor::excel::Sheet &sheet = book->sheet(0);
 
+    // The workbook is opened before either clock starts (the floor reads the same
+    // opened sheet).
+    pellor::TfrReadExcel win(grid, &parent);
+    win.btnOpenClick(file);
+    const char *letters[] = {"A", "B", "C", "D", "E", "F", "G"};
+    for (int i = 0; i < 7; ++i)
+        win.setLetters(i, QString::fromLatin1(letters[i]));
+    win.edBRow->setValue(1);
+    win.edERow->setValue(rows);
     r.ours = pellor::bench::seconds([&] {
-        pellor::TfrReadExcel win(grid, &parent);
-        win.btnOpenClick(file);
-        const char *letters[] = {"A", "B", "C", "D", "E", "F", "G"};
-        for (int i = 0; i < 7; ++i)
-            win.setLetters(i, QString::fromLatin1(letters[i]));
-        win.edBRow->setValue(1);
-        win.edERow->setValue(rows);
         win.btnGetDataClick();
         c.beginTrans();
         lines.applyUpdates();

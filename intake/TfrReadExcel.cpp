@@ -276,6 +276,11 @@ void TfrReadExcel::runImport()
     m_sheet = m_app->ActiveSheet();
 
     db::DataSet *ds = m_grid.dataSet();
+    // The fields are looked up once; a name the dataset does not have stays
+    // without a field and its assignment fails as any refused one does.
+    QVector<db::Field *> fields;
+    for (const TCellData &c : m_cells)
+        fields << (ds && ds->isActive() ? ds->findField(c.FieldName) : nullptr);
     btnOpen->setEnabled(false);
     btnGetData->setEnabled(false);
     btnAbort->setEnabled(true);
@@ -297,16 +302,17 @@ void TfrReadExcel::runImport()
             for (TCellData &c : m_cells)
                 c.Value = c.ColumnIndex < 0 || !m_sheet ? QVariant() : m_sheet->Cells(r, c.ColumnIndex).Value();
             ds->append();
-            for (const TCellData &c : m_cells) {
+            for (int i = 0; i < m_cells.size(); ++i) {
+                const TCellData &c = m_cells[i];
                 // An unmapped column keeps what the new row has: Null, unless the
                 // dataset's own rules filled it (defaults, the goods lookup, the
                 // carton volume, the line number), which a Null must not wipe out.
-                if (c.ColumnIndex < 0)
+                if (c.ColumnIndex < 0 || !fields[i])
                     continue;
                 try {
                     if (!ds->isEditing())
                         ds->edit();
-                    ds->fieldByName(c.FieldName)->setValue(c.Value);
+                    fields[i]->setValue(c.Value);
                 } catch (...) {
                     // A field that refuses its value keeps the row going.
                 }
