@@ -100,10 +100,17 @@ void Application::setVisible(bool visible)
             // Beside the owner, on its screen, where it does not cover the owner.
             const QRect o = m_owner->frameGeometry();
             QRect avail = m_owner->screen() ? m_owner->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
-            QPoint at(o.right() + 8, o.top());
-            if (at.x() + w->width() > avail.right())
-                at.setX(qMax(avail.left(), o.left() - w->width() - 8));
-            w->move(at);
+            // Right of the owner, else left of it, else as wide as the room on
+            // the wider side allows.
+            const int rightRoom = avail.right() - o.right() - 8;
+            const int leftRoom = o.left() - avail.left() - 8;
+            int width = w->width();
+            if (width > rightRoom && width > leftRoom)
+                width = qMax(qMax(rightRoom, leftRoom), 320);
+            const bool right = rightRoom >= width || rightRoom >= leftRoom;
+            w->resize(width, w->height());
+            const int x = right ? qMin(o.right() + 8, avail.right() - width) : qMax(avail.left(), o.left() - width - 8);
+            w->move(x, qMax(avail.top(), o.top()));
         }
         w->show();
         w->raise();
