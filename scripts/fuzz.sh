@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the workbook readers with clang's libFuzzer (AddressSanitizer and
+# Fuzzes the workbook readers (.xlsx, .csv, and .xls through its reading process) with clang's libFuzzer (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) for a fixed time per target, starting from the
 # small corpus in fuzz/corpus. Exits non-zero on a crash, a hang, a leak or a
 # sanitizer report. Usage: scripts/fuzz.sh [seconds per target, default 30]
@@ -13,7 +13,7 @@ CXXFLAGS="-std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanit
 LIBS="$(pkg-config --libs Qt6Core) -lzip -lfreexl"
 SRCS="platform/excel/Book.cpp platform/excel/XlsxReader.cpp platform/excel/XlsReader.cpp platform/excel/CsvReader.cpp"
 status=0
-for kind in xlsx csv; do
+for kind in xlsx csv xls; do
   bin="$OUT/fuzz_$kind"
   clang++ $CXXFLAGS -DFUZZ_SUFFIX="\"$kind\"" fuzz/fuzz_workbook.cpp $SRCS $LIBS -o "$bin"
   work="$OUT/corpus-$kind"

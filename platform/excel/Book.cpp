@@ -66,6 +66,20 @@ void GridSheet::trim()
     m_rows.squeeze();
 }
 
+void GridSheet::setRows(QVector<QVector<QVariant>> rows)
+{
+    if (rows.size() > MaxRows)
+        rows.resize(MaxRows);
+    m_columns = 0;
+    for (QVector<QVariant> &r : rows) {
+        if (r.size() > MaxColumns)
+            r.resize(MaxColumns);
+        m_columns = qMax(m_columns, int(r.size()));
+    }
+    m_rows = std::move(rows);
+    trim();
+}
+
 QVariant numberValue(double v)
 {
     if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9007199254740992.0)

@@ -87,6 +87,8 @@ public:
     // Readers fill the sheet through this; row and column must be within the limits.
     void set(int row, int column, const QVariant &v);
     void trim();   // drops empty trailing rows (cells written as empty)
+    // All rows at once (as another process read them).
+    void setRows(QVector<QVector<QVariant>> rows);
     const QVector<QVector<QVariant>> &rows() const { return m_rows; }
 
 private:

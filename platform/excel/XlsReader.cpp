@@ -1,9 +1,22 @@
 // .xls (BIFF) through FreeXL. FreeXL parses the whole file when it opens it, so
 // the cells are taken over into GridSheets at once and the handle is released.
+//
+// FreeXL is C parsing untrusted bytes, and crafted files have been seen to make it
+// write out of bounds. It therefore runs in a child process that hands the cells
+// back over a pipe: a file that brings FreeXL down is a damaged file, not a crash
+// of the program, and one that keeps it busy too long is given up.
 #include "platform/excel/Book.h"
 
+#include <QDataStream>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <cerrno>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <freexl.h>
 
@@ -54,7 +67,8 @@ QVariant textDate(const char *text, int type)
 
 } // namespace
 
-std::unique_ptr<Book> openXls(const QString &path, const QString &fileName)
+namespace {
+std::unique_ptr<XlsBook> readXls(const QString &path, const QString &fileName)
 {
     Handle handle;
     const QByteArray local = QFile::encodeName(path);
@@ -129,6 +143,120 @@ std::unique_ptr<Book> openXls(const QString &path, const QString &fileName)
     }
     if (sheets == 0)
         throw BookError(fileName, QStringLiteral("工作簿中没有工作表"));
+    return book;
+}
+
+// How long the child may take over one file.
+constexpr int XlsTimeoutMs = 120000;
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Book> openXls(const QString &path, const QString &fileName)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        throw BookError(fileName, QStringLiteral("无法启动读取进程"));
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw BookError(fileName, QStringLiteral("无法启动读取进程"));
+    }
+    if (pid == 0) {
+        // The child: read, write the result, and leave without running the
+        // parent's exit handlers.
+        ::close(fds[0]);
+        QByteArray out;
+        {
+            QDataStream ds(&out, QIODevice::WriteOnly);
+            try {
+                auto book = readXls(path, fileName);
+                ds << qint32(0) << book->sheetNames();
+                for (const auto &sheet : book->m_sheets)
+                    ds << sheet->rows();
+            } catch (const BookError &e) {
+                ds << qint32(1) << e.reason();
+            } catch (...) {
+                ds << qint32(1) << QStringLiteral("文件已损坏");
+            }
+        }
+        _exit(writeAll(fds[1], out) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray in;
+    QElapsedTimer timer;
+    timer.start();
+    bool timedOut = false;
+    for (;;) {
+        const qint64 left = XlsTimeoutMs - timer.elapsed();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        const int r = ::poll(&p, 1, int(left));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            timedOut = r == 0;
+            break;
+        }
+        char buf[65536];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        in.append(buf, qsizetype(n));
+    }
+    ::close(fds[0]);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut)
+        throw BookError(fileName, QStringLiteral("读取超时，文件可能已损坏"));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw BookError(fileName, QStringLiteral("文件已损坏"));
+
+    QDataStream ds(in);
+    qint32 code = -1;
+    ds >> code;
+    if (code == 1) {
+        QString reason;
+        ds >> reason;
+        throw BookError(fileName, reason);
+    }
+    QStringList names;
+    ds >> names;
+    if (code != 0 || ds.status() != QDataStream::Ok)
+        throw BookError(fileName, QStringLiteral("文件已损坏"));
+    auto book = std::make_unique<XlsBook>(fileName);
+    for (const QString &name : names) {
+        QVector<QVector<QVariant>> rows;
+        ds >> rows;
+        if (ds.status() != QDataStream::Ok)
+            throw BookError(fileName, QStringLiteral("文件已损坏"));
+        auto sheet = std::make_unique<GridSheet>(name);
+        sheet->setRows(std::move(rows));
+        book->addName(name);
+        book->m_sheets.push_back(std::move(sheet));
+    }
     return book;
 }
 

@@ -332,6 +332,11 @@ void TstWorkbook::unreadable_data()
     QTest::newRow("damaged xlsx") << flipped << "flipped.xlsx";
     QTest::newRow("zip without workbook") << QByteArray() << "nowb.xlsx";
     QTest::newRow("truncated xls") << xlsData.left(1200) << "half.xls";
+    // Found by fuzzing: FreeXL writes out of bounds on it (the reading process
+    // takes the blow).
+    QFile crafted(QFINDTESTDATA("../data/crafted.xls"));
+    QVERIFY(crafted.open(QIODevice::ReadOnly));
+    QTest::newRow("crafted xls") << crafted.readAll() << "crafted.xls";
     QTest::newRow("ole garbage") << QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, '\x7f') << "junk.xls";
     QTest::newRow("encrypted xlsx")
         << QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(100, '\0')
