@@ -23,7 +23,7 @@ for kind in xlsx csv xls; do
        -print_final_stats=1 "$work" "fuzz/corpus/$kind" > "$OUT/fuzz_$kind.log" 2>&1; then
     echo "fuzz_$kind: FAILED (see $OUT/fuzz_$kind.log)"; tail -40 "$OUT/fuzz_$kind.log"; status=1
   else
-    echo "fuzz_$kind: $(grep -E 'stat::number_of_executed_units' "$OUT/fuzz_$kind.log" | awk '{print $2}') runs, no crash"
+    echo "fuzz_$kind: $(grep -E 'stat::number_of_executed_units' "$OUT/fuzz_$kind.log" | tail -1 | awk '{print $2}') runs, no crash"
   fi
 done
 exit $status
