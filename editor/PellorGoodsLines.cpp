@@ -648,10 +648,11 @@ void PellorGoodsLines::updateActions()
     actResort->setEnabled(m_editable);
     actCopyRecord->setEnabled(m_editable);
     actLookGoods->setEnabled(true);
-    // The goods intake (the editor runs it) adds lines only while the header is edited.
+    // The goods intake and the Excel import (the editor runs them) add lines only
+    // while the header is edited.
     actImport->setEnabled(m_editable);
     actAddGoods->setEnabled(m_editable);
-    actExcel->setEnabled(false);
+    actExcel->setEnabled(m_editable);
     navInsert->setEnabled(m_editable && active);
     navDelete->setEnabled(m_editable && active && !Query2->isEmpty());
     navPost->setEnabled(m_editable && editing);
@@ -770,12 +771,42 @@ void PellorGoodsLines::Query2NewRecord(db::DataSet &ds)
     ds.setValue(QStringLiteral("Sampled"), false);
 }
 
+namespace {
+
+// While an intake window appends lines in bulk (the views suspended), a line
+// appended after lines already numbered 1 ... n-1 simply takes n: walking the
+// whole sheet for every appended line would make a long import quadratic.
+bool numberAppendedLine(db::DataSet &lines)
+{
+    if (!lines.controlsDisabled())
+        return false;
+    const int row = lines.recNo();
+    const int n = lines.recordCount();
+    if (row < 0 || row != n - 1)
+        return false;
+    db::Field *indexNo = lines.fieldByName(QStringLiteral("IndexNo"));
+    if (n > 1) {
+        const QVariant before = lines.valueAt(row - 1, indexNo->index());
+        if (before.isNull() || before.toInt() != n - 1)
+            return false;
+    }
+    if (indexNo->isNull() || indexNo->asInt() != n) {
+        lines.edit();
+        indexNo->setValue(n);
+        lines.post();
+    }
+    return true;
+}
+
+} // namespace
+
 void PellorGoodsLines::Query2AfterInsert()
 {
     m_inserting = true;
     try {
         Query2->post();
-        renumberLines(*Query2);
+        if (!numberAppendedLine(*Query2))
+            renumberLines(*Query2);
     } catch (...) {
         m_inserting = false;
         throw;

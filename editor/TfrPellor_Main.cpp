@@ -131,6 +131,7 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
     wireImport();
     wirePictures();
     wireCommands();
+    wireExcel();
 
     // The connection of the host's shared map, and the header still without a sheet.
     FileMap1 = new frame::TFileMap(this);

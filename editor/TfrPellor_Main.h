@@ -134,6 +134,8 @@ public:
     // The goods intake (editor/TfrPellor_Main_Import.cpp): asks for the source
     // and runs the goods picker or the copy from another document on the lines.
     void actImportExecute();
+    // The Excel button: the import window over the goods grid, while editing.
+    void actExcelExecute();
     void actNewExecute();
     void actNewNullExecute();
     void actCopyExecute();
@@ -322,6 +324,7 @@ private:
     void wireImport();
     void wirePictures();
     void wireCommands();
+    void wireExcel();
     void readTabSwitches();
     void writeTabSwitches();
     // Caption and lock look; announce: tell the host a sheet was loaded.

@@ -72,6 +72,7 @@ void ModuleWindows::clear()
     r.goodsPicture = nullptr;
     r.editorRef = nullptr;
     r.editorWidget = nullptr;
+    ExcelImport::clear();
 }
 
 bool ModuleWindows::hasEditor() { return bool(registry().editor); }
@@ -169,6 +170,25 @@ bool ShowPictureEditor(QWidget *owner, db::DataSet &dataSet, const QString &fiel
     if (!registry().pictureEditor)
         missing("TPictureEditor");
     return registry().pictureEditor(owner, dataSet, field, picture);
+}
+
+namespace {
+
+ExcelImportRunner &excelImportRunner()
+{
+    static ExcelImportRunner f;
+    return f;
+}
+} // namespace
+
+void ExcelImport::setRunner(ExcelImportRunner f) { excelImportRunner() = std::move(f); }
+bool ExcelImport::has() { return bool(excelImportRunner()); }
+void ExcelImport::clear() { excelImportRunner() = nullptr; }
+void ExcelImport::run(ImportGrid &grid)
+{
+    if (!has())
+        missing("TfrReadExcel");
+    excelImportRunner()(grid);
 }
 
 EditorWindow *editorInstance()

@@ -27,6 +27,7 @@
 //    (clearEditorReference). The reference also forgets a widget that was
 //    destroyed without clearing it, so a stale pointer is never handed out.
 #include <QEvent>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -178,6 +179,39 @@ public:
 void ShowImageViewer(QWidget *owner, const QByteArray &picture);
 bool ShowPictureEditor(QWidget *owner, db::DataSet &dataSet, const QString &field,
                        const QByteArray &picture);
+
+// ---- the Excel import, reached by the editor ----
+
+// A grid that an intake window appends rows to: its visible columns in the
+// order shown, the dataset behind it, and a key naming it in the user settings.
+struct ImportColumn {
+    QString fieldName;
+    QString caption;
+};
+
+class ImportGrid {
+public:
+    virtual ~ImportGrid() = default;
+    virtual QList<ImportColumn> visibleColumns() const = 0;
+    virtual db::DataSet *dataSet() const = 0;
+    // Names the grid where the user's settings for it are kept ("QuantityGrid_Gift").
+    virtual QString settingsKey() const = 0;
+    // The window the import's windows belong to.
+    virtual QWidget *ownerWidget() const = 0;
+};
+
+// LoadFromExcel(Grid): creates the import window for the grid, shows it modally
+// and destroys it.
+using ExcelImportRunner = std::function<void(ImportGrid &grid)>;
+
+class ExcelImport {
+public:
+    static void setRunner(ExcelImportRunner f);
+    static bool has();
+    // Throws std::runtime_error when no window is registered.
+    static void run(ImportGrid &grid);
+    static void clear();
+};
 
 // ---- the single-editor reference ----
 

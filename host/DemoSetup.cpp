@@ -1,4 +1,5 @@
 #include "host/DemoSetup.h"
+#include "host/DemoWorkbooks.h"
 
 #include "platform/db/DbError.h"
 #include "platform/settings/Settings.h"
@@ -38,6 +39,7 @@ bool createDemoData(const QString &dataDir, QString *summary, QString *error)
         const suite::DemoSummary s = suite::createDemo(folder);
         if (summary)
             *summary = suite::describe(s);
+        writeDemoWorkbooks(folder, s.connectionString);
     } catch (const db::DbError &e) {
         if (error)
             *error = e.message();

@@ -9,8 +9,11 @@
 //                                     starts the host on that data (without
 //                                     --user it asks who logs in), opening a
 //                                     sheet at once when asked
+//   corvanta --dump-workbook FILE [--sheet N]
+//                                     prints a workbook's sheets as CSV
 #include "host/BatchPrint.h"
 #include "host/DemoSetup.h"
+#include "host/DumpWorkbook.h"
 #include "host/HostWindow.h"
 #include "host/LoginDialog.h"
 #include "host/PictureTour.h"
@@ -70,7 +73,7 @@ bool onlyCreatesDemo(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    if (onlyCreatesDemo(argc, argv))
+    if (onlyCreatesDemo(argc, argv) || host::onlyDumpsWorkbook(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The suite's times are local. Naming the zone file once spares the C library
     // reading /etc/localtime again for every local time the data layer converts.
@@ -115,7 +118,17 @@ int main(int argc, char *argv[])
                                      QStringLiteral("Run the command <name> of the open editor (with --open)."),
                                      QStringLiteral("name"));
     parser.addOptions({createDemo, data, user, open, command, screenshot, server, pictureTour, print, pdf, trigger});
+    const QCommandLineOption dumpWorkbook(QStringLiteral("dump-workbook"),
+                                          QStringLiteral("Print the sheets of workbook <file> as CSV and exit."),
+                                          QStringLiteral("file"));
+    const QCommandLineOption dumpSheet(QStringLiteral("sheet"), QStringLiteral("With --dump-workbook: only sheet <n>."),
+                                       QStringLiteral("n"));
+    parser.addOptions({dumpWorkbook, dumpSheet});
     parser.process(app);
+    if (parser.isSet(dumpWorkbook)) {
+        QTextStream out(stdout), err(stderr);
+        return host::dumpWorkbook(parser.value(dumpWorkbook), parser.value(dumpSheet).toInt(), out, err);
+    }
 
     if (parser.isSet(createDemo)) {
         QString summary, error;

@@ -22,6 +22,7 @@
 #include "intake/TPictureEditor.h"
 #include "intake/TfrPellor_GoodsPicture.h"
 #include "intake/TfrViewer.h"
+#include "intake/TfrReadExcel.h"
 
 #include <memory>
 #include <type_traits>
@@ -68,6 +69,7 @@ void registerWindows()
     CreationWindows::setSampleWindow(&TfrPellor_Sample::Execute);
     CreationWindows::setPricePicker(&TfrPellor_SelectNfirm::Execute);
     CreationWindows::setContactPicker(&TfrPellor_FirmContacter::Execute);
+    ExcelImport::setRunner([](ImportGrid &grid) { TfrReadExcel::LoadFromExcel(grid); });
 }
 
 namespace {

@@ -14,3 +14,5 @@ pg_start "$PWD/build/pg"
 trap pg_stop EXIT
 export PELLOR_TEST_PG
 ctest --test-dir build --output-on-failure -j2
+# The workbook readers under libFuzzer, 30 seconds a target (three targets).
+scripts/fuzz.sh 30

@@ -770,18 +770,19 @@ void tst_goods::editableFollowsHeader()
     QVERIFY(!m->setData(cell, QStringLiteral("x")));
     for (QAction *a : {s.lines.actResort, s.lines.actCopyRecord, s.lines.navInsert, s.lines.navDelete})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    QVERIFY(!s.lines.actExcel->isEnabled());
     QVERIFY(!s.lines.isColumnButtonEnabled(QStringLiteral("Material")));
 
     s.lines.setEditable(true);
     QVERIFY(m->flags(cell) & Qt::ItemIsEditable);
     for (QAction *a : {s.lines.actResort, s.lines.actCopyRecord, s.lines.navInsert, s.lines.navDelete})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+    QVERIFY(s.lines.actExcel->isEnabled());
     QVERIFY(s.lines.isColumnButtonEnabled(QStringLiteral("Material")));
-    // The goods intake follows the header; the Excel import waits for its window.
+    // The goods intake follows the header; and so does the Excel import (above).
     for (QAction *a : {s.lines.actImport, s.lines.actAddGoods})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     QVERIFY(s.lines.isColumnButtonEnabled(QStringLiteral("GoodsNo")));
-    QVERIFY(!s.lines.actExcel->isEnabled());
     QCOMPARE(s.lines.navInsert->toolTip(), QStringLiteral("插入一条货号"));
     QCOMPARE(s.lines.navDelete->toolTip(), QStringLiteral("删除一条货号"));
     QCOMPARE(s.lines.navPost->toolTip(), QStringLiteral("提交编辑"));

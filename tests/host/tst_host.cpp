@@ -108,6 +108,15 @@ void TstHost::createDemo()
     m.open();
     QCOMPARE(m.scalar(QStringLiteral("select count(*) from SYSKEYROOM")).toInt(), 1);
 
+    // The demo price lists, read through the same layer as the Excel import.
+    for (const char *name : {"pricelist.xlsx", "pricelist.xls"}) {
+        const Run d = run({QStringLiteral("--dump-workbook"), data + u'/' + QLatin1String(name),
+                           QStringLiteral("--sheet"), QStringLiteral("1")}, pe);
+        QVERIFY2(d.exitCode == 0, qPrintable(d.err));
+        QCOMPARE(d.out.count(u'\n'), 241);
+        QVERIFY(d.out.startsWith(QStringLiteral("货号,工厂货号,中文品名")));
+    }
+
     // What the deletion does in the host: the administrator connection string
     // from that machine store, the demo's enciphered password and the real
     // cipher library beside the program.

@@ -1,0 +1,45 @@
+// Writes the .xls fixtures of the workbook tests (BIFF8) with the npm package
+// "xlsx":  cd tests/data && NODE_PATH=<folder with node_modules> node make-xls.js
+// The files are kept in the repository; this script only remakes them.
+const XLSX = require('xlsx');
+
+function values() {
+  const ws = {};
+  const set = (ref, cell) => { ws[ref] = cell; };
+  const head = ['货号', '数量', '单价', '日期', '样品', '金额', '代码'];
+  head.forEach((h, i) => set(XLSX.utils.encode_cell({ r: 0, c: i }), { t: 's', v: h }));
+  set('A2', { t: 's', v: 'JT10443' });
+  set('B2', { t: 'n', v: 12 });
+  set('C2', { t: 'n', v: 3.25 });
+  set('D2', { t: 'n', v: 46096, z: 'yyyy-mm-dd' });            // 2026-03-15
+  set('E2', { t: 'b', v: true });
+  set('F2', { t: 'n', v: 39, f: 'B2*C2' });
+  set('G2', { t: 's', v: '007' });
+  set('A3', { t: 's', v: '中文名' });
+  set('B3', { t: 'n', v: -5 });
+  set('C3', { t: 'n', v: 0.1 });
+  set('D3', { t: 'n', v: 46096.6041666667, z: 'yyyy-mm-dd hh:mm:ss' }); // 14:30
+  set('E3', { t: 'b', v: false });
+  set('F3', { t: 's', v: '中文名x', f: 'A3&"x"' });
+  set('G3', { t: 's', v: '00123' });
+  set('A5', { t: 's', v: 'last' });
+  ws['!ref'] = 'A1:G5';
+  // FreeXL reads the workbook stream from the regular sectors only, as Excel
+  // writes it (4096 bytes at least): the second sheet fills it up.
+  const rows = [['second']];
+  for (let i = 1; i < 400; i++) rows.push([null, i]);
+  const second = XLSX.utils.aoa_to_sheet(rows);
+  const wb = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(wb, ws, '数据');
+  XLSX.utils.book_append_sheet(wb, second, '第二页');
+  return wb;
+}
+
+XLSX.writeFile(values(), 'values.xls', { bookType: 'biff8' });
+
+// The demo price list in the old format, from the .xlsx the demo writes
+// (argument: its path).
+if (process.argv[2]) {
+  const wb = XLSX.readFile(process.argv[2], { cellFormula: true, cellNF: true });
+  XLSX.writeFile(wb, process.argv[3] || 'pricelist.xls', { bookType: 'biff8' });
+}

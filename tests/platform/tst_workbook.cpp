@@ -1,0 +1,436 @@
+// The workbook readers and the spreadsheet facade: values of every kind from
+// .xlsx (written by our writer and by hand), .xls (fixture written by another
+// program) and .csv; files that are no workbook; the workbook window.
+#include "platform/excel/Book.h"
+#include "platform/excel/ExcelApplication.h"
+#include "platform/excel/WorkbookWindow.h"
+#include "platform/excel/XlsxWriter.h"
+
+#include <QFile>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QPointer>
+#include <QStringEncoder>
+#include <QTest>
+
+#include <zip.h>
+
+using namespace pellor::excel;
+
+namespace {
+
+// An .xlsx made of the given parts, zipped as they are.
+QString writeZip(const QString &path, const QList<QPair<QString, QByteArray>> &parts)
+{
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z)
+        return {};
+    for (const auto &p : parts) {
+        // libzip reads the buffers at zip_close: hand it copies it frees itself.
+        void *copy = malloc(size_t(p.second.size()));
+        memcpy(copy, p.second.constData(), size_t(p.second.size()));
+        zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(p.second.size()), 1);
+        zip_file_add(z, p.first.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+    }
+    zip_close(z);
+    return path;
+}
+
+const QByteArray kWorkbookRels =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+    "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+    "</Relationships>";
+
+QList<QPair<QString, QByteArray>> handMadeParts(const QByteArray &sheetData, const QByteArray &workbookPr = {})
+{
+    return {
+        {QStringLiteral("[Content_Types].xml"), "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+        {QStringLiteral("xl/workbook.xml"),
+         "<x:workbook xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+             + workbookPr + "<x:sheets><x:sheet name=\"价格\" sheetId=\"1\" r:id=\"rId1\"/></x:sheets></x:workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), kWorkbookRels},
+        {QStringLiteral("xl/sharedStrings.xml"),
+         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" uniqueCount=\"999999999\">"
+         "<si><t>plain</t></si>"
+         "<si><r><t>rich </t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">text </t></r><rPh><t>ふりがな</t></rPh></si>"
+         "<si><t>0042</t></si></sst>"},
+        {QStringLiteral("xl/styles.xml"),
+         "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<numFmts><numFmt numFmtId=\"170\" formatCode=\"[$-804]yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/>"
+         "<numFmt numFmtId=\"171\" formatCode=\"&quot;days&quot;\\ 0.00\"/></numFmts>"
+         "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"170\"/><xf numFmtId=\"171\"/><xf numFmtId=\"22\"/></cellXfs>"
+         "</styleSheet>"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"),
+         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<dimension ref=\"A1:A1\"/><sheetData>" + sheetData + "</sheetData></worksheet>"},
+    };
+}
+
+void addValueColumns()
+{
+    QTest::addColumn<QString>("file");
+}
+
+} // namespace
+
+class TstWorkbook : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void columnNames_data();
+    void columnNames();
+    void values_data();
+    void values();
+    void handMadeXlsx();
+    void date1904();
+    void csv_data();
+    void csv();
+    void unreadable_data();
+    void unreadable();
+    void facade();
+    void millionCells();
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+};
+
+void TstWorkbook::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TstWorkbook::columnNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::newRow("A") << "A" << 1;
+    QTest::newRow("z") << "z" << 26;
+    QTest::newRow("AA") << "AA" << 27;
+    QTest::newRow("fz") << "fz" << 182;
+    QTest::newRow("GA") << "GA" << 183;
+    QTest::newRow("XFD") << "XFD" << 16384;
+    QTest::newRow("XFE beyond") << "XFE" << -1;
+    QTest::newRow("digit") << "1" << -1;
+    QTest::newRow("ref") << "A1" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TstWorkbook::columnNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QCOMPARE(columnNumber(name), number);
+    if (number > 0)
+        QCOMPARE(columnName(number), name.toUpper());
+}
+
+// The same values read back from each format: whole numbers as integers, texts
+// with their leading zeros, dates as dates, booleans, formulas by their cached
+// value, empty cells as Null.
+void TstWorkbook::values_data()
+{
+    addValueColumns();
+    for (bool inlineStrings : {false, true}) {
+        XlsxWriter w;
+        w.setInlineStrings(inlineStrings);
+        w.addSheet(QStringLiteral("数据"));
+        const QStringList head = {QStringLiteral("货号"), QStringLiteral("数量"), QStringLiteral("单价"),
+                                  QStringLiteral("日期"), QStringLiteral("样品"), QStringLiteral("金额"),
+                                  QStringLiteral("代码")};
+        for (int i = 0; i < head.size(); ++i)
+            w.setCell(1, i + 1, head[i]);
+        w.setCell(2, 1, QStringLiteral("JT10443"));
+        w.setCell(2, 2, 12);
+        w.setCell(2, 3, 3.25);
+        w.setCell(2, 4, QDate(2026, 3, 15));
+        w.setCell(2, 5, true);
+        w.setFormula(2, 6, QStringLiteral("B2*C2"), 39);
+        w.setCell(2, 7, QStringLiteral("007"));
+        w.setCell(3, 1, QStringLiteral("中文名"));
+        w.setCell(3, 2, -5);
+        w.setCell(3, 3, 0.1);
+        w.setCell(3, 4, QDateTime(QDate(2026, 3, 15), QTime(14, 30)));
+        w.setCell(3, 5, false);
+        w.setFormula(3, 6, QStringLiteral("A3&\"x\""), QStringLiteral("中文名x"));
+        w.setCell(3, 7, QStringLiteral("00123"));
+        w.setCell(5, 1, QStringLiteral("last"));
+        w.addSheet(QStringLiteral("第二页"));
+        w.setCell(1, 1, QStringLiteral("second"));
+        const QString file = path(inlineStrings ? QStringLiteral("inline.xlsx") : QStringLiteral("shared.xlsx"));
+        QString error;
+        QVERIFY2(w.save(file, &error), qPrintable(error));
+        QTest::newRow(inlineStrings ? "xlsx inline strings" : "xlsx shared strings") << file;
+    }
+    QTest::newRow("xls") << QFINDTESTDATA("../data/values.xls");
+}
+
+void TstWorkbook::values()
+{
+    QFETCH(QString, file);
+    QVERIFY(!file.isEmpty());
+    auto book = Book::open(file);
+    QCOMPARE(book->sheetNames(), QStringList({QStringLiteral("数据"), QStringLiteral("第二页")}));
+    const Sheet &s = book->sheet(0);
+    QCOMPARE(s.rowCount(), 5);
+    QCOMPARE(s.columnCount(), 7);
+    auto check = [&](int r, int c, const QVariant &expected) {
+        const QVariant v = s.value(r, c);
+        if (v.typeId() != expected.typeId() || v != expected)
+            QTest::qFail(qPrintable(QStringLiteral("%1%2: %3 (%4), expected %5 (%6)")
+                                        .arg(columnName(c)).arg(r)
+                                        .arg(v.toString(), QString::fromLatin1(v.typeName()), expected.toString(),
+                                             QString::fromLatin1(expected.typeName()))),
+                         __FILE__, __LINE__);
+    };
+    check(1, 1, QStringLiteral("货号"));
+    check(2, 1, QStringLiteral("JT10443"));
+    check(2, 2, qlonglong(12));
+    check(2, 3, 3.25);
+    check(2, 4, QDate(2026, 3, 15));
+    // FreeXL reports the booleans of an .xls as the integers 1 and 0.
+    const bool xls = file.endsWith(QLatin1String(".xls"));
+    check(2, 5, xls ? QVariant(qlonglong(1)) : QVariant(true));
+    check(2, 6, qlonglong(39));
+    check(2, 7, QStringLiteral("007"));
+    check(3, 1, QStringLiteral("中文名"));
+    check(3, 2, qlonglong(-5));
+    check(3, 3, 0.1);
+    check(3, 4, QDateTime(QDate(2026, 3, 15), QTime(14, 30)));
+    check(3, 5, xls ? QVariant(qlonglong(0)) : QVariant(false));
+    check(3, 6, QStringLiteral("中文名x"));
+    check(3, 7, QStringLiteral("00123"));
+    QVERIFY(s.value(4, 1).isNull());        // an empty row
+    check(5, 1, QStringLiteral("last"));
+    QVERIFY(s.value(5, 2).isNull());
+    QVERIFY(s.value(99, 99).isNull());      // beyond the sheet
+    QCOMPARE(book->sheet(1).value(1, 1), QVariant(QStringLiteral("second")));
+}
+
+// What another program may write: rich text and phonetic guides in shared
+// strings, cells without references, a stated dimension that is wrong, a
+// prefixed namespace, custom date formats and formats that only look like them.
+void TstWorkbook::handMadeXlsx()
+{
+    const QByteArray cells =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" s=\"1\"><v>46096</v></c><c r=\"B3\" s=\"2\"><v>46096</v></c>"
+        "<c r=\"C3\" s=\"3\"><v>46096.75</v></c><c r=\"D3\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
+        "<c r=\"E3\" t=\"str\"><f>TEXT(1,\"0\")</f><v>1</v></c><c r=\"F3\" t=\"d\"><v>2026-03-15T08:00:00</v></c>"
+        "<c r=\"G3\" t=\"inlineStr\"><is><t>  spaced  </t></is></c><c r=\"H3\"><v>1.5E3</v></c>"
+        "<c r=\"I3\"><f>SUM(A1:A2)</f></c></row>"
+        "<row><c><v>7</v></c></row>"
+        "<row r=\"9\"><c r=\"C9\" s=\"0\"/></row>";
+    const QString file = writeZip(path(QStringLiteral("hand.xlsx")), handMadeParts(cells));
+    auto book = Book::open(file);
+    QCOMPARE(book->sheetNames(), QStringList{QStringLiteral("价格")});
+    const Sheet &s = book->sheet(0);
+    QCOMPARE(s.value(1, 1), QVariant(QStringLiteral("plain")));
+    QCOMPARE(s.value(1, 2), QVariant(QStringLiteral("rich text ")));
+    QCOMPARE(s.value(1, 3), QVariant(QStringLiteral("0042")));
+    QCOMPARE(s.value(3, 1), QVariant(QDate(2026, 3, 15)));
+    QCOMPARE(s.value(3, 2), QVariant(qlonglong(46096)));          // "days" 0.00 is no date
+    QCOMPARE(s.value(3, 3), QVariant(QDateTime(QDate(2026, 3, 15), QTime(18, 0))));
+    QCOMPARE(s.value(3, 4), QVariant(QStringLiteral("#DIV/0!")));
+    QCOMPARE(s.value(3, 5), QVariant(QStringLiteral("1")));       // a formula's text stays text
+    QCOMPARE(s.value(3, 6), QVariant(QDateTime(QDate(2026, 3, 15), QTime(8, 0))));
+    QCOMPARE(s.value(3, 7), QVariant(QStringLiteral("  spaced  ")));
+    QCOMPARE(s.value(3, 8), QVariant(qlonglong(1500)));
+    QVERIFY(s.value(3, 9).isNull());                              // a formula never calculated
+    QCOMPARE(s.value(4, 1), QVariant(qlonglong(7)));              // row and cell without references
+    // The used range comes from the cells, not from <dimension>; an empty styled
+    // cell and a formula without a value do not stretch it.
+    QCOMPARE(s.rowCount(), 4);
+    QCOMPARE(s.columnCount(), 8);
+}
+
+void TstWorkbook::date1904()
+{
+    const QByteArray cells = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>1</v></c></row>";
+    auto book = Book::open(writeZip(path(QStringLiteral("1904.xlsx")),
+                                    handMadeParts(cells, "<x:workbookPr date1904=\"1\"/>")));
+    QCOMPARE(book->sheet(0).value(1, 1), QVariant(QDate(1904, 1, 1)));
+    QCOMPARE(book->sheet(0).value(1, 2), QVariant(QDate(1904, 1, 2)));
+    QCOMPARE(serialDate(59, false), QVariant(QDate(1900, 2, 28)));  // before the phantom 29 February
+    QCOMPARE(serialDate(61, false), QVariant(QDate(1900, 3, 1)));
+}
+
+void TstWorkbook::csv_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariantList>("firstRow");
+    QTest::addColumn<int>("rows");
+    const QVariantList row = {QStringLiteral("货号"), QStringLiteral("007"), qlonglong(12), 3.5, QDate(2026, 3, 15), QVariant()};
+    const QString text = QStringLiteral("货号,\"007\",12,3.5,2026-03-15,\r\nA,B\r\n");
+    QTest::newRow("utf-8") << text.toUtf8() << "a.csv" << row << 2;
+    QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << "a.csv" << row << 2;
+    QStringEncoder gb("GB18030");
+    QTest::newRow("gb18030") << QByteArray(gb.encode(text)) << "a.csv" << row << 2;
+    QString semi = text;
+    semi.replace(u',', u';').replace(QStringLiteral("3.5"), QStringLiteral("3.5"));
+    QTest::newRow("semicolons") << semi.toUtf8() << "a.csv" << row << 2;
+    QTest::newRow("leading zero unquoted stays text")
+        << QByteArray("0042,1\n") << "b.txt" << QVariantList{QStringLiteral("0042"), qlonglong(1)} << 1;
+    QTest::newRow("quoted line break and quote")
+        << QByteArray("\"a\nb\",\"say \"\"hi\"\"\",x\n2") << "c.csv"
+        << QVariantList{QStringLiteral("a\nb"), QStringLiteral("say \"hi\""), QStringLiteral("x")} << 2;
+    QTest::newRow("unterminated quote") << QByteArray("\"abc,def") << "d.csv" << QVariantList{QStringLiteral("abc,def")} << 1;
+}
+
+void TstWorkbook::csv()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, name);
+    QFETCH(QVariantList, firstRow);
+    QFETCH(int, rows);
+    QFile f(path(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+    auto book = Book::open(f.fileName());
+    QCOMPARE(book->sheetCount(), 1);
+    const Sheet &s = book->sheet(0);
+    QCOMPARE(s.rowCount(), rows);
+    for (int c = 0; c < firstRow.size(); ++c) {
+        const QVariant v = s.value(1, c + 1);
+        QVERIFY2(v.typeId() == firstRow[c].typeId() && v == firstRow[c],
+                 qPrintable(QStringLiteral("column %1: %2").arg(c + 1).arg(v.toString())));
+    }
+}
+
+// Nothing that is not a readable workbook crashes or hangs; each gives an error
+// naming the file.
+void TstWorkbook::unreadable_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("name");
+    XlsxWriter w;
+    w.setCell(1, 1, QStringLiteral("x"));
+    for (int r = 1; r < 200; ++r)
+        w.setCell(r, 2, r);
+    QVERIFY(w.save(path(QStringLiteral("good.xlsx"))));
+    QFile good(path(QStringLiteral("good.xlsx")));
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    const QByteArray ok = good.readAll();
+    QByteArray flipped = ok;
+    // A byte of a compressed part changed: its checksum no longer matches.
+    const int at = flipped.indexOf("xl/worksheets/sheet1.xml") + 60;
+    flipped[at] = char(flipped[at] ^ 0x55);
+    QFile xls(QFINDTESTDATA("../data/values.xls"));
+    QVERIFY(xls.open(QIODevice::ReadOnly));
+    const QByteArray xlsData = xls.readAll();
+
+    QTest::newRow("text renamed .xlsx") << QByteArray("货号,数量\n1,2\n") << "text.xlsx";
+    QTest::newRow("empty") << QByteArray() << "empty.xlsx";
+    QTest::newRow("truncated xlsx") << ok.left(ok.size() / 2) << "half.xlsx";
+    QTest::newRow("damaged xlsx") << flipped << "flipped.xlsx";
+    QTest::newRow("zip without workbook") << QByteArray() << "nowb.xlsx";
+    QTest::newRow("truncated xls") << xlsData.left(1200) << "half.xls";
+    // Found by fuzzing: FreeXL writes out of bounds on it (the reading process
+    // takes the blow).
+    QFile crafted(QFINDTESTDATA("../data/crafted.xls"));
+    QVERIFY(crafted.open(QIODevice::ReadOnly));
+    QTest::newRow("crafted xls") << crafted.readAll() << "crafted.xls";
+    QTest::newRow("ole garbage") << QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, '\x7f') << "junk.xls";
+    QTest::newRow("encrypted xlsx")
+        << QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(100, '\0')
+               + QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32)
+        << "secret.xlsx";
+    QTest::newRow("missing") << QByteArray("-") << "missing.xlsx";
+}
+
+void TstWorkbook::unreadable()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, name);
+    const QString file = path(name);
+    if (name == QLatin1String("nowb.xlsx")) {
+        writeZip(file, {{QStringLiteral("hello.txt"), "hi"}});
+    } else if (data != "-") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    try {
+        auto book = Book::open(file);
+        for (int i = 0; i < book->sheetCount(); ++i)
+            book->sheet(i);
+        QFAIL("opened");
+    } catch (const BookError &e) {
+        QVERIFY2(e.text().contains(file), qPrintable(e.text()));
+    }
+}
+
+// Workbooks.Open, Visible, ActiveSheet, Cells(r, c).Value and Quit.
+void TstWorkbook::facade()
+{
+    XlsxWriter w;
+    w.addSheet(QStringLiteral("一"));
+    w.setCell(2, 3, QStringLiteral("one"));
+    w.addSheet(QStringLiteral("二"));
+    w.setCell(2, 3, QStringLiteral("two"));
+    w.setActiveSheet(1);
+    const QString file = path(QStringLiteral("facade.xlsx"));
+    QVERIFY(w.save(file));
+
+    QWidget owner;
+    Application app(&owner);
+    QVERIFY(!app.ActiveSheet());
+    QVERIFY_THROWS_EXCEPTION(BookError, app.Workbooks().Open(path(QStringLiteral("nothing.xlsx"))));
+    Workbook *book = app.Workbooks().Open(file);
+    QVERIFY(book);
+    QCOMPARE(app.ActiveSheet()->Name(), QStringLiteral("二"));   // as saved
+    QCOMPARE(app.ActiveSheet()->Cells(2, 3).Value(), QVariant(QStringLiteral("two")));
+    app.setVisible(true);
+    WorkbookWindow *window = app.window();
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->tabs()->count(), 2);
+    QCOMPARE(window->tabs()->tabText(0), QStringLiteral("一"));
+    // The tab the user selects is the active sheet.
+    window->tabs()->setCurrentIndex(0);
+    QCOMPARE(app.ActiveSheet()->Cells(2, 3).Value(), QVariant(QStringLiteral("one")));
+    auto *view = window->tabs()->widget(0)->findChild<QTableView *>();
+    QVERIFY(view);
+    QCOMPARE(view->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("C"));
+    QCOMPARE(view->model()->headerData(1, Qt::Vertical).toInt(), 2);
+    QCOMPARE(view->model()->index(1, 2).data().toString(), QStringLiteral("one"));
+    app.setVisible(false);
+    QVERIFY(!window->isVisible());
+    QVERIFY(!app.Visible());
+    QPointer<WorkbookWindow> gone = window;
+    app.Quit();
+    QVERIFY(!gone);
+    QCOMPARE(app.Workbooks().Count(), 0);
+}
+
+// A sheet of a million cells opens and shows without a widget per cell.
+void TstWorkbook::millionCells()
+{
+    XlsxWriter w;
+    w.addSheet(QStringLiteral("big"));
+    for (int r = 1; r <= 50000; ++r)
+        for (int c = 1; c <= 20; ++c)
+            w.setCell(r, c, c == 1 ? QVariant(QStringLiteral("G%1").arg(r)) : QVariant(r * c));
+    const QString file = path(QStringLiteral("big.xlsx"));
+    QVERIFY(w.save(file));
+    QWidget owner;
+    Application app(&owner);
+    app.Workbooks().Open(file);
+    app.setVisible(true);
+    QCOMPARE(app.ActiveSheet()->sheet().rowCount(), 50000);
+    QCOMPARE(app.ActiveSheet()->Cells(50000, 20).Value(), QVariant(qlonglong(1000000)));
+    QCOMPARE(app.ActiveSheet()->Cells(49999, 1).Value(), QVariant(QStringLiteral("G49999")));
+    auto *view = app.window()->findChild<QTableView *>();
+    QVERIFY(view);
+    QCOMPARE(view->model()->rowCount(), 50000);
+    QVERIFY(app.window()->findChildren<QWidget *>().size() < 100);
+}
+
+QTEST_MAIN(TstWorkbook)
+#include "tst_workbook.moc"
