@@ -15,9 +15,23 @@ QString scramSha256Verifier(const QString &password, const QByteArray &salt, int
         throw db::DbError(QStringLiteral("a login password cannot hold a NUL character"));
     if (salt.isEmpty() || iterations < 1)
         throw db::DbError(QStringLiteral("a login password needs a salt and at least one iteration"));
-    // The client normalizes the password before it hashes it (SASLprep); for the
-    // passwords people type that is the compatibility normal form.
-    const QByteArray prepared = password.normalized(QString::NormalizationForm_KC).toUtf8();
+    // The client prepares the password before it hashes it (SASLprep): other spaces
+    // become the plain space, invisible marks go, then the compatibility normal
+    // form. A password of plain ASCII is taken as it is.
+    QString mapped;
+    mapped.reserve(password.size());
+    for (const QChar ch : password) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80)
+            mapped += ch;
+        else if (u == 0x00A0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200B) || u == 0x202F || u == 0x205F
+                 || u == 0x3000)
+            mapped += QLatin1Char(' ');
+        else if (!(u == 0x00AD || u == 0x034F || u == 0x1806 || (u >= 0x180B && u <= 0x180D)
+                   || (u >= 0x200B && u <= 0x200D) || u == 0x2060 || (u >= 0xFE00 && u <= 0xFE0F) || u == 0xFEFF))
+            mapped += ch;
+    }
+    const QByteArray prepared = mapped.normalized(QString::NormalizationForm_KC).toUtf8();
     const QByteArray salted = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, prepared, salt,
                                                                  iterations, 32);
     const QByteArray clientKey =

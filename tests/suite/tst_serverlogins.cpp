@@ -81,6 +81,10 @@ void TstServerLogins::verifierAsTheServerComputesIt_data()
     QTest::newRow("quotes and backslash") << QStringLiteral("it's a \\ secret; --");
     QTest::newRow("chinese") << QStringLiteral("管理员密码2026");
     QTest::newRow("fullwidth (normalized)") << QStringLiteral("ＡＢＣ１２３");
+    QTest::newRow("zero-width space") << (QStringLiteral("a") + QChar(0x200B) + QStringLiteral("b"));
+    QTest::newRow("other spaces and invisible marks")
+        << (QStringLiteral("密") + QChar(0x00A0) + QStringLiteral("码") + QChar(0x3000) + QStringLiteral("x")
+            + QChar(0x200B) + QStringLiteral("y") + QChar(0x00AD));
 }
 
 // The server hashes a cleartext password itself into a verifier with its own salt:
