@@ -1,6 +1,7 @@
 // Dataset cases: opening lines, writing a batch, filtering in the client, memory.
-// Each builds its own SQLite database in the scratch folder, with tables shaped like
-// the suite's inquiry sheets and their goods lines.
+// Each builds its own database (a SQLite file in the scratch folder, or a fresh
+// database on the cluster), with tables shaped like the suite's inquiry sheets and
+// their goods lines.
 #include "bench/Bench.h"
 
 #include "platform/db/Connection.h"
@@ -17,7 +18,9 @@
 #include <vector>
 
 using namespace pellor::db;
+using pellor::bench::Backend;
 using pellor::bench::Result;
+using pellor::bench::ScratchDatabase;
 
 namespace {
 
@@ -44,6 +47,17 @@ QVariantList lineValues(int pellor, int i)
             10.5, 0.034, QStringLiteral("彩盒"), QString(), i % 3 == 0};
 }
 
+// The tables' text for the backend: PostgreSQL spells an identity key, a yes/no
+// default and a double differently.
+QString ddl(Backend backend, QString text)
+{
+    if (backend == Backend::PostgreSQL)
+        text.replace(QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"), QStringLiteral("SERIAL PRIMARY KEY"))
+            .replace(QStringLiteral("DEFAULT 0"), QStringLiteral("DEFAULT FALSE"))
+            .replace(QStringLiteral(" REAL"), QStringLiteral(" DOUBLE PRECISION"));
+    return text;
+}
+
 void check(QSqlQuery &q, bool ok)
 {
     if (!ok)
@@ -64,15 +78,22 @@ void fillLines(Connection &c, const QString &table, int pellor, int rows, int fi
     c.commitTrans();
 }
 
-std::unique_ptr<Connection> benchDatabase(const QString &name)
-{
-    const QString folder = pellor::bench::scratchDir();
-    QFile::remove(folder + QLatin1Char('/') + name + QStringLiteral(".db"));
-    auto c = std::make_unique<Connection>(QStringLiteral("Provider=SQLite;Data Source=%1;Initial Catalog=%2").arg(folder, name));
-    c->setCreateIfMissing(true);
-    c->open();
-    return c;
-}
+// A bare database of the case's own, and its open connection (closed first).
+struct BenchDatabase {
+    BenchDatabase(Backend backend, const QString &name)
+        : scratch(backend, name, false)
+        , c(std::make_unique<Connection>(scratch.trade()))
+    {
+        c->setCreateIfMissing(backend == Backend::SQLite);
+        c->open();
+    }
+    Connection *get() const { return c.get(); }
+    Connection *operator->() const { return c.get(); }
+    Connection &operator*() const { return *c; }
+
+    ScratchDatabase scratch;
+    std::unique_ptr<Connection> c;
+};
 
 const char *kHeaderTable =
     "CREATE TABLE Sheet (Pellor INTEGER PRIMARY KEY AUTOINCREMENT, QuoteNo VARCHAR(50) NOT NULL, "
@@ -83,15 +104,17 @@ const char *kHeaderTable =
     "Updater VARCHAR(50), LastUpdateTime TIMESTAMP, Locked BOOLEAN NOT NULL DEFAULT 0, Deleted BOOLEAN NOT NULL DEFAULT 0)";
 
 // 100,000 sheets; one in eight numbered "AB...", some "ab..." (the filter ignores case).
-Connection &headerDatabase()
+Connection &headerDatabase(Backend backend)
 {
     // Kept for the whole run; goes with the application object, before Qt SQL's globals.
-    static Connection *c = nullptr;
-    if (c)
-        return *c;
-    c = benchDatabase(QStringLiteral("headers")).release();
-    c->setParent(QCoreApplication::instance());
-    c->execute(QString::fromLatin1(kHeaderTable));
+    static BenchDatabase *made[2] = {nullptr, nullptr};
+    BenchDatabase *&d = made[backend == Backend::SQLite ? 0 : 1];
+    if (d)
+        return *d->c;
+    d = new BenchDatabase(backend, QStringLiteral("headers"));
+    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [d] { delete d; });
+    Connection *c = d->get();
+    c->execute(ddl(backend, QString::fromLatin1(kHeaderTable)));
     QSqlQuery q(c->database());
     check(q, q.prepare(QStringLiteral(
                  "INSERT INTO Sheet (QuoteNo, QuoteDate, Code, Nfirm, Contacter, Terms, Currency, Port, ToPort, PayTerms, "
@@ -119,10 +142,10 @@ Connection &headerDatabase()
 
 } // namespace
 
-PELLOR_BENCH_CASE("dataset-open")
+PELLOR_BENCH_DB_CASE("dataset-open")
 {
-    auto c = benchDatabase(QStringLiteral("open"));
-    c->execute(QString::fromLatin1(kLinesTable).arg(QStringLiteral("Lines")));
+    BenchDatabase c(backend, QStringLiteral("open"));
+    c->execute(ddl(backend, QString::fromLatin1(kLinesTable)).arg(QStringLiteral("Lines")));
     fillLines(*c, QStringLiteral("Lines"), 1, 10000);
     fillLines(*c, QStringLiteral("Lines"), 2, 500, 10000);   // another sheet's lines, not read
     const QString sql = QStringLiteral("SELECT * FROM Lines WHERE Pellor = :Pellor ORDER BY IndexNo");
@@ -131,12 +154,12 @@ PELLOR_BENCH_CASE("dataset-open")
     DataSet ds(c.get());
     ds.setSql(sql);
     ds.setParam(QStringLiteral("Pellor"), 1);
-    r.ours = pellor::bench::bestOfCpu(7, [&] { ds.open(); }, [&] { ds.close(); });
+    r.ours = pellor::bench::bestOfOn(backend, 7, [&] { ds.open(); }, [&] { ds.close(); });
     if (ds.recordCount() != 10000)
         throw std::runtime_error("dataset-open: wrong row count");
 
     std::vector<QVector<QVariant>> rows;
-    r.raw = pellor::bench::bestOfCpu(7, [&] {
+    r.raw = pellor::bench::bestOfOn(backend, 7, [&] {
         QSqlQuery q(c->database());
         q.setForwardOnly(true);
         check(q, q.prepare(QStringLiteral("SELECT * FROM Lines WHERE Pellor = ? ORDER BY IndexNo")));
@@ -153,10 +176,10 @@ PELLOR_BENCH_CASE("dataset-open")
     return r;
 }
 
-PELLOR_BENCH_CASE("batch-write")
+PELLOR_BENCH_DB_CASE("batch-write")
 {
-    auto c = benchDatabase(QStringLiteral("batch"));
-    const QString base = QString::fromLatin1(kLinesTable);
+    BenchDatabase c(backend, QStringLiteral("batch"));
+    const QString base = ddl(backend, QString::fromLatin1(kLinesTable));
     Result r;
 
     // Ours: 10,000 lines read, each changed, and 10,000 appended, then one updateBatch.
@@ -188,7 +211,7 @@ PELLOR_BENCH_CASE("batch-write")
         }
         ds.enableControls();
     };
-    r.ours = pellor::bench::bestOfCpu(3, [&] { ds.updateBatch(); }, prepareOurs);
+    r.ours = pellor::bench::bestOfOn(backend, 3, [&] { ds.updateBatch(); }, prepareOurs);
     if (c->scalar(QStringLiteral("SELECT COUNT(*) FROM Ours")).toInt() != 20000)
         throw std::runtime_error("batch-write: wrong row count");
 
@@ -208,7 +231,7 @@ PELLOR_BENCH_CASE("batch-write")
         for (int i = 0; i < 10000; ++i)
             inserts.push_back(lineValues(1, 20000 + i));
     };
-    r.raw = pellor::bench::bestOfCpu(3, [&] {
+    r.raw = pellor::bench::bestOfOn(backend, 3, [&] {
         c->beginTrans();
         QSqlQuery ins(c->database());
         check(ins, ins.prepare(QString::fromLatin1(kLinesInsert).arg(QStringLiteral("Raw"))));
@@ -229,9 +252,9 @@ PELLOR_BENCH_CASE("batch-write")
     return r;
 }
 
-PELLOR_BENCH_CASE("client-filter")
+PELLOR_BENCH_DB_CASE("client-filter")
 {
-    Connection &c = headerDatabase();
+    Connection &c = headerDatabase(backend);
     DataSet ds(&c);
     ds.setSql(QStringLiteral("SELECT * FROM Sheet"));
     ds.open();
@@ -263,9 +286,9 @@ PELLOR_BENCH_CASE("client-filter")
     return r;
 }
 
-PELLOR_BENCH_CASE("dataset-memory")
+PELLOR_BENCH_DB_CASE("dataset-memory")
 {
-    Connection &c = headerDatabase();
+    Connection &c = headerDatabase(backend);
     auto rssKb = [] {
         QFile f(QStringLiteral("/proc/self/status"));
         f.open(QIODevice::ReadOnly);
@@ -278,14 +301,14 @@ PELLOR_BENCH_CASE("dataset-memory")
     const qint64 before = rssKb();
     DataSet ds(&c);
     ds.setSql(QStringLiteral("SELECT * FROM Sheet"));
-    r.ours = pellor::bench::cpuSeconds([&] { ds.open(); });
+    r.ours = pellor::bench::secondsOn(backend, [&] { ds.open(); });
     const qint64 after = rssKb();
     const qint64 peak = pellor::bench::peakRssKb();
     const int rows = ds.recordCount();
     ds.close();
 
     std::vector<QVector<QVariant>> raw;
-    r.raw = pellor::bench::cpuSeconds([&] {
+    r.raw = pellor::bench::secondsOn(backend, [&] {
         QSqlQuery q(c.database());
         q.setForwardOnly(true);
         check(q, q.exec(QStringLiteral("SELECT * FROM Sheet")));

@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <memory>
+
 namespace {
 
 int envInt(const char *name, int fallback)
@@ -24,21 +26,36 @@ int envInt(const char *name, int fallback)
 
 } // namespace
 
-PELLOR_BENCH_CASE("demo-scaled")
+PELLOR_BENCH_DB_CASE("demo-scaled")
 {
+    using pellor::bench::Backend;
     const int sheets = envInt("PELLOR_BENCH_DEMO_SHEETS", 10000);
     const int lines = envInt("PELLOR_BENCH_DEMO_LINES", 10);
     const QString ourDir = QDir(pellor::bench::scratchDir()).filePath(QStringLiteral("demo-ours"));
-    const QString rawDir = QDir(pellor::bench::scratchDir()).filePath(QStringLiteral("demo-raw"));
     pellor::bench::Result r;
 
     const pellor::suite::DemoOptions o = pellor::suite::scaledOptions(sheets, lines);
     pellor::suite::DemoSummary s;
-    r.ours = pellor::bench::seconds([&] { s = pellor::suite::createDemo(ourDir, o); });
+    std::unique_ptr<pellor::bench::ScratchDatabase> ours;
+    if (backend == Backend::SQLite) {
+        r.ours = pellor::bench::seconds([&] { s = pellor::suite::createDemo(ourDir, o); });
+    } else {
+        // On a server the databases exist already (made by its administrator): the
+        // tables and the data are ours.
+        ours = std::make_unique<pellor::bench::ScratchDatabase>(backend, QStringLiteral("demo-ours"), false);
+        pellor::db::Connection trade(ours->trade()), master(ours->master());
+        trade.open();
+        master.open();
+        r.ours = pellor::bench::seconds([&] {
+            pellor::suite::createSchema(trade);
+            pellor::suite::createMasterSchema(master);
+            s = pellor::suite::fillDemo(trade, &master, o);
+        });
+    }
 
     // The floor: the same count of line rows, same columns filled, one transaction.
-    const QString cs = pellor::suite::createDatabaseFolder(rawDir, pellor::suite::Existing::Replace);
-    pellor::db::Connection c(cs);
+    const pellor::bench::ScratchDatabase raw(backend, QStringLiteral("demo-raw"), true);
+    pellor::db::Connection c(raw.trade());
     c.open();
     r.raw = pellor::bench::seconds([&] {
         QSqlDatabase db = c.database();

@@ -23,6 +23,7 @@
 
 namespace {
 
+using pellor::bench::Backend;
 using pellor::db::Connection;
 constexpr int kLines = 5000;
 // Runs of each side; the best counts (a save is short, so the spread is wide).
@@ -37,13 +38,14 @@ void check(QSqlQuery &q, bool ok)
 // The editor reads its connection from the host's map and its preferences from
 // the host folder: both go into the scratch folder, under a session of the bench's own.
 struct EditorWorld {
-    explicit EditorWorld(const QString &name)
+    EditorWorld(Backend backend, const QString &name)
+        : scratch(backend, name, true)
     {
         folder = pellor::bench::scratchDir() + QLatin1Char('/') + name;
         QDir().mkpath(folder + QStringLiteral("/host"));
         qputenv("PELLOR_HOST_DIR", (folder + QStringLiteral("/host")).toLocal8Bit());
         qputenv("PELLOR_SESSION_KEY", QStringLiteral("bench-%1-%2").arg(name).arg(QCoreApplication::applicationPid()).toLocal8Bit());
-        cs = pellor::suite::createDatabaseFolder(folder, pellor::suite::Existing::Replace);
+        cs = scratch.trade();
         c.setConnectionString(cs);
         c.open();
         fill();
@@ -56,14 +58,14 @@ struct EditorWorld {
     void fill()
     {
         c.beginTrans();
-        c.execute(QStringLiteral("INSERT INTO Users (Users, UserName, IsSuper) VALUES (1, '管理员', 1)"));
+        c.execute(QStringLiteral("INSERT INTO Users (Users, UserName, IsSuper) VALUES (1, '管理员', TRUE)"));
         c.execute(QStringLiteral("INSERT INTO Nfirm (Nfirm, Cabb, Code, Contacter, PayTerms)"
                                  " VALUES (1, '宁波永达', 'F001', '王经理', '月结30天')"));
         for (int p = 1; p <= 2; ++p)
             c.execute(QStringLiteral("INSERT INTO Pellor (Pellor, QuoteNo, QuoteDate, Nfirm, Users, CurrentTime,"
                                      " Terms, Currency, Port, Summary, Locked, Deleted, Replied)"
                                      " VALUES (:p, :no, '2026-02-14', 1, 1, '2026-02-14', 'FOB 宁波', 'USD',"
-                                     " '宁波', '春季询价', 0, 0, 0)"),
+                                     " '宁波', '春季询价', FALSE, FALSE, FALSE)"),
                       {{QStringLiteral("p"), p}, {QStringLiteral("no"), QStringLiteral("XJ-BENCH-%1").arg(p)}});
         QSqlQuery q(c.database());
         check(q, q.prepare(QStringLiteral(
@@ -90,8 +92,10 @@ struct EditorWorld {
             c.execute(QStringLiteral("INSERT INTO FILELIST (Document, Rec_id, FileName) VALUES (9, 1, :n)"),
                       {{QStringLiteral("n"), QStringLiteral("/srv/询价/附件%1.xls").arg(f)}});
         c.commitTrans();
+        pellor::suite::syncIdentityKeys(c);
     }
 
+    pellor::bench::ScratchDatabase scratch;
     QString folder;
     QString cs;
     Connection c;
@@ -115,17 +119,17 @@ qint64 readAll(QSqlQuery &q)
 // Loading the 5,000-line sheet into an editor that shows another sheet: the header,
 // the lines ordered by IndexNo, the files, the rights and look-ups, the grids told,
 // against the header, lines and files statements read raw.
-PELLOR_BENCH_CASE("editor-load")
+PELLOR_BENCH_DB_CASE("editor-load")
 {
     pellor::bench::Result r;
-    EditorWorld w(QStringLiteral("editor-load"));
+    EditorWorld w(backend, QStringLiteral("editor-load"));
     pellor::TfrPellor_Main editor;
     editor.SetUser(1);
     editor.LoadQuotation(2);
     editor.show();
     QCoreApplication::processEvents();
     bool loaded = false;
-    r.ours = pellor::bench::bestOfCpu(kRuns, [&] {
+    r.ours = pellor::bench::bestOfOn(backend, kRuns, [&] {
         editor.LoadQuotation(1);
         QCoreApplication::processEvents();
     }, [&] {
@@ -136,7 +140,7 @@ PELLOR_BENCH_CASE("editor-load")
 
     QSqlDatabase db = w.c.database();
     qint64 sink = 0;
-    r.raw = pellor::bench::bestOfCpu(kRuns, [&] {
+    r.raw = pellor::bench::bestOfOn(backend, kRuns, [&] {
         QSqlQuery header(db), lines(db), files(db);
         for (QSqlQuery *q : {&header, &lines, &files})
             q->setForwardOnly(true);
@@ -164,10 +168,10 @@ PELLOR_BENCH_CASE("editor-load")
 // Saving the 5,000-line sheet with every line's price changed: the header row
 // stamped and written, the lines batch written, in one transaction, against the
 // same row writes through one prepared statement each in one transaction.
-PELLOR_BENCH_CASE("editor-save")
+PELLOR_BENCH_DB_CASE("editor-save")
 {
     pellor::bench::Result r;
-    EditorWorld w(QStringLiteral("editor-save"));
+    EditorWorld w(backend, QStringLiteral("editor-save"));
     pellor::TfrPellor_Main editor;
     editor.SetUser(1);
     editor.LoadQuotation(1);
@@ -175,7 +179,7 @@ PELLOR_BENCH_CASE("editor-save")
     const int cost = lines.fieldByName(QStringLiteral("UnitCost"))->index();
     int round = 0;
     bool saved = true;
-    r.ours = pellor::bench::bestOfCpu(kRuns, [&] { saved = editor.actSaveExecute() && saved; }, [&] {
+    r.ours = pellor::bench::bestOfOn(backend, kRuns, [&] { saved = editor.actSaveExecute() && saved; }, [&] {
         ++round;
         editor.actModifyExecute();
         lines.disableControls();
@@ -223,8 +227,8 @@ PELLOR_BENCH_CASE("editor-save")
         db.commit();
         ++round;
     };
-    r.raw = pellor::bench::bestOfCpu(kRuns, [&] { rawSave(true); });
-    const double byKey = pellor::bench::bestOfCpu(kRuns, [&] { rawSave(false); });
+    r.raw = pellor::bench::bestOfOn(backend, kRuns, [&] { rawSave(true); });
+    const double byKey = pellor::bench::bestOfOn(backend, kRuns, [&] { rawSave(false); });
     r.extra = QStringLiteral("raw_by_key_only=%1 ratio_to_that=%2 ").arg(byKey, 0, 'f', 6).arg(r.ours / byKey, 0, 'f', 3);
     r.extra += QStringLiteral("lines=%1 saved=%2").arg(kLines).arg(saved ? QStringLiteral("yes") : QStringLiteral("NO"));
     return r;

@@ -18,14 +18,14 @@
 
 namespace {
 
+using pellor::bench::Backend;
 using pellor::db::Connection;
 
 // A trade database with `goods` master goods (names for every key column) and one
 // sheet of `lines` lines. Returns the sheet's key.
-int makeSheet(Connection &c, const QString &folder, int goods, int lines)
+int makeSheet(Connection &c, const pellor::bench::ScratchDatabase &db, int goods, int lines)
 {
-    const QString cs = pellor::suite::createDatabaseFolder(folder, pellor::suite::Existing::Replace);
-    c.setConnectionString(cs);
+    c.setConnectionString(db.trade());
     c.open();
     c.beginTrans();
     const int unit = 1, color = 1, mat = 1;
@@ -50,13 +50,14 @@ int makeSheet(Connection &c, const QString &folder, int goods, int lines)
                    {QStringLiteral("c"), color}, {QStringLiteral("m"), mat}});
     }
     c.execute(QStringLiteral("INSERT INTO Pellor (Pellor, QuoteNo, Users, Terms, Locked, Deleted, Replied)"
-                             " VALUES (1, 'XJ-BENCH', 1, 'FOB', 0, 0, 0)"));
+                             " VALUES (1, 'XJ-BENCH', 1, 'FOB', FALSE, FALSE, FALSE)"));
     for (int i = 1; i <= lines; ++i)
         c.execute(QStringLiteral("INSERT INTO PellorGoods (PLGoods, Pellor, IndexNo, GoodsNo, Sampled)"
-                                 " VALUES (:k, 1, :i, :no, 0)"),
+                                 " VALUES (:k, 1, :i, :no, FALSE)"),
                   {{QStringLiteral("k"), QUuid::createUuid().toString(QUuid::WithBraces).toUpper()},
                    {QStringLiteral("i"), i}, {QStringLiteral("no"), QStringLiteral("L-%1").arg(i)}});
     c.commitTrans();
+    pellor::suite::syncIdentityKeys(c);
     return 1;
 }
 
@@ -65,13 +66,12 @@ int makeSheet(Connection &c, const QString &folder, int goods, int lines)
 // Typing a known goods number into lines of a 2,000-line sheet: the key query, the
 // goods row with its names, and every column copied into the line (with the carton
 // volume recomputed on the way), against the same two queries run raw.
-PELLOR_BENCH_CASE("goods-lookup")
+PELLOR_BENCH_DB_CASE("goods-lookup")
 {
     pellor::bench::Result r;
-    const QString folder = pellor::bench::scratchDir() + QStringLiteral("/goods-lookup");
-    QDir().mkpath(folder);
+    const pellor::bench::ScratchDatabase scratch(backend, QStringLiteral("goods-lookup"), true);
     Connection c;
-    const int sheet = makeSheet(c, folder, 2000, 2000);
+    const int sheet = makeSheet(c, scratch, 2000, 2000);
     constexpr int typings = 300;
 
     QWidget parent;
@@ -165,14 +165,13 @@ PELLOR_BENCH_CASE("goods-lookup")
 
 // An insert at the top of a 5,000-line sheet: the new line is posted and every
 // line renumbered, against a raw loop writing the same numbers into plain rows.
-PELLOR_BENCH_CASE("renumber")
+PELLOR_BENCH_DB_CASE("renumber")
 {
     pellor::bench::Result r;
-    const QString folder = pellor::bench::scratchDir() + QStringLiteral("/renumber");
-    QDir().mkpath(folder);
+    const pellor::bench::ScratchDatabase scratch(backend, QStringLiteral("renumber"), true);
     Connection c;
     constexpr int count = 5000;
-    const int sheet = makeSheet(c, folder, 10, count);
+    const int sheet = makeSheet(c, scratch, 10, count);
 
     QWidget parent;
     pellor::PellorGoodsLines lines(&c, &parent);

@@ -32,16 +32,29 @@ constexpr int kClerk = 7;   // a user of the demo company who is not a super use
 // the first 20,000 of them (the generator also gives him his own sheets: those
 // beyond the first 20,000 lose his right here). Made once for both cases; the
 // connection string is returned.
-QString demoDatabase()
+QString demoDatabase(pellor::bench::Backend backend)
 {
-    static QString cs;
+    static QString cached[2];
+    QString &cs = cached[backend == pellor::bench::Backend::SQLite ? 0 : 1];
     if (!cs.isEmpty())
         return cs;
-    const QString folder = pellor::bench::scratchDir() + QStringLiteral("/list");
     pellor::suite::DemoOptions o = pellor::suite::scaledOptions(kSheets, 0);
     o.rightsUser = kClerk;
     o.rightsSheets = kVisible;
-    const QString made = pellor::suite::createDemo(folder, o).connectionString;
+    QString made;
+    if (backend == pellor::bench::Backend::SQLite) {
+        const QString folder = pellor::bench::scratchDir() + QStringLiteral("/list");
+        made = pellor::suite::createDemo(folder, o).connectionString;
+    } else {
+        // Kept for the whole run, dropped with the application object.
+        auto *db = new pellor::bench::ScratchDatabase(backend, QStringLiteral("list"), true);
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [db] { delete db; });
+        pellor::db::Connection trade(db->trade()), master(db->master());
+        trade.open();
+        master.open();
+        pellor::suite::fillDemo(trade, &master, o);
+        made = db->trade();
+    }
     pellor::db::Connection c(made);
     c.open();
     c.execute(QStringLiteral("DELETE FROM DocumentAURights WHERE Users = :u AND Document = 9 AND Rights = 1"
@@ -56,14 +69,14 @@ QString demoDatabase()
 // The list reads its connection from the host's map and keeps its grid layout
 // in a host folder of the bench's own, under a session of the bench's own.
 struct ListWorld {
-    ListWorld()
+    explicit ListWorld(pellor::bench::Backend backend)
     {
         const QString host = pellor::bench::scratchDir() + QStringLiteral("/list-host");
         QDir().mkpath(host);
         qputenv("PELLOR_HOST_DIR", host.toLocal8Bit());
         qputenv("PELLOR_SESSION_KEY",
                 QStringLiteral("bench-list-%1").arg(QCoreApplication::applicationPid()).toLocal8Bit());
-        cs = demoDatabase();
+        cs = demoDatabase(backend);
         c.setConnectionString(cs);
         c.open();
         mapOwner = std::make_unique<QWidget>();
@@ -88,10 +101,10 @@ void check(QSqlQuery &q, bool ok)
 // One search: the super-user look-up, the statement with the deletion mark and
 // the rights filter, every row and value into the window's client cursor and its
 // grid told; against the same statement read raw, every value of every row.
-PELLOR_BENCH_CASE("list-search")
+PELLOR_BENCH_DB_CASE("list-search")
 {
     pellor::bench::Result r;
-    ListWorld w;
+    ListWorld w(backend);
     pellor::TfrPellorList list;
     list.setUser(kClerk);
     int rows = 0;
@@ -127,10 +140,10 @@ PELLOR_BENCH_CASE("list-search")
 // keystroke the filter set, the rows re-filtered and the grid told; against a
 // hand-written loop over the same numbers collecting the matching rows. Both
 // are given per keystroke.
-PELLOR_BENCH_CASE("quick-filter")
+PELLOR_BENCH_DB_CASE("quick-filter")
 {
     pellor::bench::Result r;
-    ListWorld w;
+    ListWorld w(backend);
     pellor::TfrPellorList list;
     list.setUser(kClerk);
     list.Search(QString());

@@ -35,11 +35,7 @@ constexpr int kStations = 8;
 constexpr int kStationLines = 500;
 constexpr int kSavesEach = 10;
 
-QString serverString()
-{
-    const QString s = qEnvironmentVariable("PELLOR_BENCH_PG");
-    return s.isEmpty() ? qEnvironmentVariable("PELLOR_TEST_PG") : s;
-}
+using pellor::bench::serverString;
 
 // A pair of fresh databases "<prefix>trade" and "<prefix>master" on the cluster,
 // dropped when the world goes. Returns the trade connection string.
