@@ -347,6 +347,8 @@ PellorGoodsLines::PellorGoodsLines(db::Connection *connection, QWidget *parentWi
             renumberLines(ds);
     });
     Query2->onFieldChange.connect(this, [this](db::Field &f) { Query2FieldChange(f); });
+    // Views held over a batch of appends are told with a reset at its end.
+    connect(Query2, &db::DataSet::layoutReset, this, [this] { renumberHeldLines(); });
 
     model = new db::DataSetModel(Query2, this);
     model->setColumns(gridColumns());
@@ -774,13 +776,32 @@ void PellorGoodsLines::Query2AfterInsert()
     m_inserting = true;
     try {
         Query2->post();
-        renumberLines(*Query2);
+        // Lines appended while the views are held (a batch brought in from
+        // elsewhere) are numbered once, when the views are told again: numbering
+        // after each one would read every line before it each time.
+        if (Query2->controlsDisabled())
+            m_renumberPending = true;
+        else
+            renumberLines(*Query2);
     } catch (...) {
         m_inserting = false;
         throw;
     }
     m_inserting = false;
     syncGridToLine();
+}
+
+void PellorGoodsLines::renumberHeldLines()
+{
+    if (!m_renumberPending || Query2->controlsDisabled())
+        return;
+    m_renumberPending = false;
+    try {
+        renumberLines(*Query2);
+    } catch (const std::exception &) {
+        // Told from the end of a batch that may itself be ending with an error:
+        // the numbers stay as they are and the next insert or delete sets them.
+    }
 }
 
 void PellorGoodsLines::Query2FieldChange(db::Field &field)

@@ -142,6 +142,7 @@ bool applyOp(Op op, int c)
 // deeper to walk than a short one.
 struct AndNode : FilterNode {
     std::vector<std::shared_ptr<FilterNode>> parts;
+    int leadField() const override { return parts.empty() ? -1 : parts.front()->leadField(); }
     int test(const QVector<QVariant> &row) const override
     {
         int out = 1;
@@ -157,6 +158,7 @@ struct AndNode : FilterNode {
 };
 struct OrNode : FilterNode {
     std::vector<std::shared_ptr<FilterNode>> parts;
+    int leadField() const override { return parts.empty() ? -1 : parts.front()->leadField(); }
     int test(const QVector<QVariant> &row) const override
     {
         int out = 0;
@@ -172,6 +174,7 @@ struct OrNode : FilterNode {
 };
 struct NotNode : FilterNode {
     std::shared_ptr<FilterNode> a;
+    int leadField() const override { return a ? a->leadField() : -1; }
     int test(const QVector<QVariant> &row) const override
     {
         const int t = a->test(row);
@@ -181,12 +184,14 @@ struct NotNode : FilterNode {
 
 struct NullNode : FilterNode {
     int field = 0;
+    int leadField() const override { return field; }
     bool wantNull = true;
     int test(const QVector<QVariant> &row) const override { return isNullValue(row.at(field)) == wantNull ? 1 : 0; }
 };
 
 struct NumberCompare : FilterNode {
     int field = 0;
+    int leadField() const override { return field; }
     Op op = Op::Eq;
     double value = 0;
     int test(const QVector<QVariant> &row) const override
@@ -203,6 +208,7 @@ struct NumberCompare : FilterNode {
 
 struct TimeCompare : FilterNode {
     int field = 0;
+    int leadField() const override { return field; }
     Op op = Op::Eq;
     QDateTime value;
     int test(const QVector<QVariant> &row) const override
@@ -219,6 +225,7 @@ struct TimeCompare : FilterNode {
 
 struct TextCompare : FilterNode {
     int field = 0;
+    int leadField() const override { return field; }
     Op op = Op::Eq;
     QString value;
     int test(const QVector<QVariant> &row) const override
@@ -280,6 +287,7 @@ inline bool startsWithFolded(QStringView s, const QString &folded)
 struct LikeNode : FilterNode {
     enum Kind { Exact, Prefix, Suffix, Contains, General } kind = General;
     int field = 0;
+    int leadField() const override { return field; }
     bool negate = false;
     QString text;       // the literal part (Exact/Prefix/Suffix/Contains) or the folded pattern
     QString folded;     // Prefix: the folded literal

@@ -2,6 +2,8 @@
 // bookmarks and locate.
 #include "platform/db/DataSetImpl.h"
 
+#include <algorithm>
+
 namespace pellor::db {
 
 using detail::isNullValue;
@@ -13,6 +15,9 @@ namespace detail {
 
 int RecordView::viewIndex(const Rec *r) const
 {
+    // Mostly the record being posted, which is the current one.
+    if (const Rec *c = current(); c == r)
+        return cur;
     for (size_t i = 0; i < view.size(); ++i)
         if (view[i] == r)
             return int(i);
@@ -21,6 +26,12 @@ int RecordView::viewIndex(const Rec *r) const
 
 int RecordView::rowOfId(qint64 id) const
 {
+    // Bookmarks are mostly gone back to near where the cursor is (the next of a
+    // list of marked rows, the row left a moment ago): look there first.
+    const int n = int(view.size());
+    for (int i = std::max(0, cur - 1); i <= std::min(n - 1, cur + 1); ++i)
+        if (view[i]->id == id)
+            return i;
     for (size_t i = 0; i < view.size(); ++i)
         if (view[i]->id == id)
             return int(i);
@@ -32,12 +43,31 @@ void RecordView::rebuild(const std::vector<RecPtr> &recs, const FilterNode *filt
 {
     view.clear();
     view.reserve(recs.size());
-    for (const auto &r : recs) {
+    // Each record's values lie in a block of their own: over a long list the filter
+    // would wait on memory at every row. The value it reads first is fetched some
+    // rows ahead, and the text behind it a few rows ahead.
+    const int lead = filter ? filter->leadField() : -1;
+    const size_t n = recs.size();
+    constexpr size_t kValueAhead = 16, kTextAhead = 8;
+    auto leadValue = [&](size_t i) -> const QVariant * {
+        const QVector<QVariant> &v = recs[i]->v;
+        return lead < int(v.size()) ? v.constData() + lead : nullptr;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (lead >= 0) {
+            if (i + kValueAhead < n)
+                if (const QVariant *x = leadValue(i + kValueAhead))
+                    __builtin_prefetch(x);
+            if (i + kTextAhead < n)
+                if (const QVariant *x = leadValue(i + kTextAhead); x && x->typeId() == QMetaType::QString)
+                    __builtin_prefetch(static_cast<const QString *>(x->constData())->constData());
+        }
+        const Rec *r = recs[i].get();
         if (r->status == RecordStatus::Deleted)
             continue;
         if (filter && !filter->eval(r->v))
             continue;
-        view.push_back(r.get());
+        view.push_back(recs[i].get());
     }
     if (!sortKeys.isEmpty()) {
         std::stable_sort(view.begin(), view.end(), [&sortKeys](const Rec *a, const Rec *b) {
