@@ -142,7 +142,11 @@ bool applyOp(Op op, int c)
 // deeper to walk than a short one.
 struct AndNode : FilterNode {
     std::vector<std::shared_ptr<FilterNode>> parts;
-    int leadField() const override { return parts.empty() ? -1 : parts.front()->leadField(); }
+    void readFields(QVector<int> &out) const override
+    {
+        for (const auto &p : parts)
+            p->readFields(out);
+    }
     int test(const QVector<QVariant> &row) const override
     {
         int out = 1;
@@ -158,7 +162,11 @@ struct AndNode : FilterNode {
 };
 struct OrNode : FilterNode {
     std::vector<std::shared_ptr<FilterNode>> parts;
-    int leadField() const override { return parts.empty() ? -1 : parts.front()->leadField(); }
+    void readFields(QVector<int> &out) const override
+    {
+        for (const auto &p : parts)
+            p->readFields(out);
+    }
     int test(const QVector<QVariant> &row) const override
     {
         int out = 0;
@@ -174,7 +182,11 @@ struct OrNode : FilterNode {
 };
 struct NotNode : FilterNode {
     std::shared_ptr<FilterNode> a;
-    int leadField() const override { return a ? a->leadField() : -1; }
+    void readFields(QVector<int> &out) const override
+    {
+        if (a)
+            a->readFields(out);
+    }
     int test(const QVector<QVariant> &row) const override
     {
         const int t = a->test(row);
@@ -184,14 +196,22 @@ struct NotNode : FilterNode {
 
 struct NullNode : FilterNode {
     int field = 0;
-    int leadField() const override { return field; }
+    void readFields(QVector<int> &out) const override
+    {
+        if (!out.contains(field))
+            out.append(field);
+    }
     bool wantNull = true;
     int test(const QVector<QVariant> &row) const override { return isNullValue(row.at(field)) == wantNull ? 1 : 0; }
 };
 
 struct NumberCompare : FilterNode {
     int field = 0;
-    int leadField() const override { return field; }
+    void readFields(QVector<int> &out) const override
+    {
+        if (!out.contains(field))
+            out.append(field);
+    }
     Op op = Op::Eq;
     double value = 0;
     int test(const QVector<QVariant> &row) const override
@@ -208,7 +228,11 @@ struct NumberCompare : FilterNode {
 
 struct TimeCompare : FilterNode {
     int field = 0;
-    int leadField() const override { return field; }
+    void readFields(QVector<int> &out) const override
+    {
+        if (!out.contains(field))
+            out.append(field);
+    }
     Op op = Op::Eq;
     QDateTime value;
     int test(const QVector<QVariant> &row) const override
@@ -225,7 +249,11 @@ struct TimeCompare : FilterNode {
 
 struct TextCompare : FilterNode {
     int field = 0;
-    int leadField() const override { return field; }
+    void readFields(QVector<int> &out) const override
+    {
+        if (!out.contains(field))
+            out.append(field);
+    }
     Op op = Op::Eq;
     QString value;
     int test(const QVector<QVariant> &row) const override
@@ -287,7 +315,11 @@ inline bool startsWithFolded(QStringView s, const QString &folded)
 struct LikeNode : FilterNode {
     enum Kind { Exact, Prefix, Suffix, Contains, General } kind = General;
     int field = 0;
-    int leadField() const override { return field; }
+    void readFields(QVector<int> &out) const override
+    {
+        if (!out.contains(field))
+            out.append(field);
+    }
     bool negate = false;
     QString text;       // the literal part (Exact/Prefix/Suffix/Contains) or the folded pattern
     QString folded;     // Prefix: the folded literal

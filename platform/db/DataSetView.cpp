@@ -2,6 +2,8 @@
 // bookmarks and locate.
 #include "platform/db/DataSetImpl.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace pellor::db {
@@ -44,23 +46,30 @@ void RecordView::rebuild(const std::vector<RecPtr> &recs, const FilterNode *filt
     view.clear();
     view.reserve(recs.size());
     // Each record's values lie in a block of their own: over a long list the filter
-    // would wait on memory at every row. The value it reads first is fetched some
-    // rows ahead, and the text behind it a few rows ahead.
-    const int lead = filter ? filter->leadField() : -1;
+    // would wait on memory at every row. The values it reads are fetched some rows
+    // ahead, and the texts behind them a few rows ahead.
+    QVarLengthArray<int, 4> read;
+    if (filter) {
+        QVector<int> fields;
+        filter->readFields(fields);
+        for (int f : fields)
+            if (f >= 0 && read.size() < 4)
+                read.append(f);
+    }
     const size_t n = recs.size();
     constexpr size_t kValueAhead = 16, kTextAhead = 8;
-    auto leadValue = [&](size_t i) -> const QVariant * {
-        const QVector<QVariant> &v = recs[i]->v;
-        return lead < int(v.size()) ? v.constData() + lead : nullptr;
-    };
     for (size_t i = 0; i < n; ++i) {
-        if (lead >= 0) {
-            if (i + kValueAhead < n)
-                if (const QVariant *x = leadValue(i + kValueAhead))
-                    __builtin_prefetch(x);
-            if (i + kTextAhead < n)
-                if (const QVariant *x = leadValue(i + kTextAhead); x && x->typeId() == QMetaType::QString)
-                    __builtin_prefetch(static_cast<const QString *>(x->constData())->constData());
+        if (i + kValueAhead < n) {
+            const QVector<QVariant> &v = recs[i + kValueAhead]->v;
+            for (int f : read)
+                if (f < v.size())
+                    __builtin_prefetch(v.constData() + f);
+        }
+        if (i + kTextAhead < n) {
+            const QVector<QVariant> &v = recs[i + kTextAhead]->v;
+            for (int f : read)
+                if (f < v.size() && v.at(f).typeId() == QMetaType::QString)
+                    __builtin_prefetch(static_cast<const QString *>(v.at(f).constData())->constData());
         }
         const Rec *r = recs[i].get();
         if (r->status == RecordStatus::Deleted)
