@@ -74,7 +74,9 @@ QDateTime toTime(const QVariant &v)
 
 inline const QString *stringOf(const QVariant &v)
 {
-    return v.typeId() == QMetaType::QString ? static_cast<const QString *>(v.constData()) : nullptr;
+    // Read from the value itself: asked for on every row of a pass.
+    static const QtPrivate::QMetaTypeInterface *const textType = QMetaType::fromType<QString>().iface();
+    return v.data_ptr().typeInterface() == textType ? static_cast<const QString *>(v.constData()) : nullptr;
 }
 
 template <typename T>

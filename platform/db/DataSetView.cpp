@@ -57,7 +57,8 @@ void RecordView::rebuild(const std::vector<RecPtr> &recs, const FilterNode *filt
                 read.append(f);
     }
     const size_t n = recs.size();
-    constexpr size_t kValueAhead = 16, kTextAhead = 8;
+    constexpr size_t kValueAhead = 48, kTextAhead = 24;
+    const QtPrivate::QMetaTypeInterface *const textType = QMetaType::fromType<QString>().iface();
     for (size_t i = 0; i < n; ++i) {
         if (i + kValueAhead < n) {
             const QVector<QVariant> &v = recs[i + kValueAhead]->v;
@@ -68,7 +69,7 @@ void RecordView::rebuild(const std::vector<RecPtr> &recs, const FilterNode *filt
         if (i + kTextAhead < n) {
             const QVector<QVariant> &v = recs[i + kTextAhead]->v;
             for (int f : read)
-                if (f < v.size() && v.at(f).typeId() == QMetaType::QString)
+                if (f < v.size() && v.at(f).data_ptr().typeInterface() == textType)
                     __builtin_prefetch(static_cast<const QString *>(v.at(f).constData())->constData());
         }
         const Rec *r = recs[i].get();
