@@ -818,10 +818,16 @@ void PellorGoodsLines::Query2FieldChange(db::Field &field)
 
 void PellorGoodsLines::recomputePackVolume(db::Field &)
 {
-    const double v = Query2->fieldByName(QStringLiteral("PackL"))->asFloat()
-                     * Query2->fieldByName(QStringLiteral("PackW"))->asFloat()
-                     * Query2->fieldByName(QStringLiteral("PackH"))->asFloat() * 0.000001;
-    Query2->fieldByName(QStringLiteral("PackVolume"))->setValue(RoundTo(v, 3));
+    // The four fields are found once: a batch of lines sets the sizes of every line.
+    static const char *const names[] = {"PackL", "PackW", "PackH", "PackVolume"};
+    for (int i = 0; i < 4; ++i) {
+        db::Field *f = m_packFields[i];
+        if (!f || f->index() >= Query2->fieldCount() || Query2->field(f->index()) != f)
+            m_packFields[i] = Query2->fieldByName(QString::fromLatin1(names[i]));
+    }
+    const double v =
+        m_packFields[0]->asFloat() * m_packFields[1]->asFloat() * m_packFields[2]->asFloat() * 0.000001;
+    m_packFields[3]->setValue(RoundTo(v, 3));
 }
 
 bool PellorGoodsLines::lookupGoods(const QString &goodsNo)

@@ -213,6 +213,7 @@ private:
     bool m_inLookup = false;
     bool m_inserting = false;
     bool m_renumberPending = false;   // lines appended while the views were held
+    db::Field *m_packFields[4] = {};   // PackL, PackW, PackH, PackVolume of Query2
     bool m_syncing = false;
     int m_refusedEdits = 0;                // cell values the lines refused so far
 };
