@@ -575,6 +575,7 @@ void PellorGoodsLines::reopen(int pellorId)
     Query2->setSort({});
     Query2->setParam(QStringLiteral("PELLOR"), pellorId);
     m_productMapColumns = -1;
+    m_renumberPending = false;   // what was held belonged to the lines closed here
     Query2->open();
     for (const ColumnSpec &c : kColumns)
         if (db::Field *f = Query2->findField(QString::fromLatin1(c.field)))
