@@ -348,6 +348,8 @@ PellorGoodsLines::PellorGoodsLines(db::Connection *connection, QWidget *parentWi
             renumberLines(ds);
     });
     Query2->onFieldChange.connect(this, [this](db::Field &f) { Query2FieldChange(f); });
+    // Views held over a batch of appends are told with a reset at its end.
+    connect(Query2, &db::DataSet::layoutReset, this, [this] { renumberHeldLines(); });
 
     model = new db::DataSetModel(Query2, this);
     model->setColumns(gridColumns());
@@ -574,6 +576,7 @@ void PellorGoodsLines::reopen(int pellorId)
     Query2->setSort({});
     Query2->setParam(QStringLiteral("PELLOR"), pellorId);
     m_productMapColumns = -1;
+    m_renumberPending = false;   // what was held belonged to the lines closed here
     Query2->open();
     for (const ColumnSpec &c : kColumns)
         if (db::Field *f = Query2->findField(QString::fromLatin1(c.field)))
@@ -771,41 +774,17 @@ void PellorGoodsLines::Query2NewRecord(db::DataSet &ds)
     ds.setValue(QStringLiteral("Sampled"), false);
 }
 
-namespace {
-
-// While an intake window appends lines in bulk (the views suspended), a line
-// appended after lines already numbered 1 ... n-1 simply takes n: walking the
-// whole sheet for every appended line would make a long import quadratic.
-bool numberAppendedLine(db::DataSet &lines)
-{
-    if (!lines.controlsDisabled())
-        return false;
-    const int row = lines.recNo();
-    const int n = lines.recordCount();
-    if (row < 0 || row != n - 1)
-        return false;
-    db::Field *indexNo = lines.fieldByName(QStringLiteral("IndexNo"));
-    if (n > 1) {
-        const QVariant before = lines.valueAt(row - 1, indexNo->index());
-        if (before.isNull() || before.toInt() != n - 1)
-            return false;
-    }
-    if (indexNo->isNull() || indexNo->asInt() != n) {
-        lines.edit();
-        indexNo->setValue(n);
-        lines.post();
-    }
-    return true;
-}
-
-} // namespace
-
 void PellorGoodsLines::Query2AfterInsert()
 {
     m_inserting = true;
     try {
         Query2->post();
-        if (!numberAppendedLine(*Query2))
+        // Lines appended while the views are held (a batch brought in from
+        // elsewhere) are numbered once, when the views are told again: numbering
+        // after each one would read every line before it each time.
+        if (Query2->controlsDisabled())
+            m_renumberPending = true;
+        else
             renumberLines(*Query2);
     } catch (...) {
         m_inserting = false;
@@ -813,6 +792,19 @@ void PellorGoodsLines::Query2AfterInsert()
     }
     m_inserting = false;
     syncGridToLine();
+}
+
+void PellorGoodsLines::renumberHeldLines()
+{
+    if (!m_renumberPending || Query2->controlsDisabled())
+        return;
+    m_renumberPending = false;
+    try {
+        renumberLines(*Query2);
+    } catch (const std::exception &) {
+        // Told from the end of a batch that may itself be ending with an error:
+        // the numbers stay as they are and the next insert or delete sets them.
+    }
 }
 
 void PellorGoodsLines::Query2FieldChange(db::Field &field)
@@ -829,10 +821,16 @@ void PellorGoodsLines::Query2FieldChange(db::Field &field)
 
 void PellorGoodsLines::recomputePackVolume(db::Field &)
 {
-    const double v = Query2->fieldByName(QStringLiteral("PackL"))->asFloat()
-                     * Query2->fieldByName(QStringLiteral("PackW"))->asFloat()
-                     * Query2->fieldByName(QStringLiteral("PackH"))->asFloat() * 0.000001;
-    Query2->fieldByName(QStringLiteral("PackVolume"))->setValue(RoundTo(v, 3));
+    // The four fields are found once: a batch of lines sets the sizes of every line.
+    static const char *const names[] = {"PackL", "PackW", "PackH", "PackVolume"};
+    for (int i = 0; i < 4; ++i) {
+        db::Field *f = m_packFields[i];
+        if (!f || f->index() >= Query2->fieldCount() || Query2->field(f->index()) != f)
+            m_packFields[i] = Query2->fieldByName(QString::fromLatin1(names[i]));
+    }
+    const double v =
+        m_packFields[0]->asFloat() * m_packFields[1]->asFloat() * m_packFields[2]->asFloat() * 0.000001;
+    m_packFields[3]->setValue(RoundTo(v, 3));
 }
 
 bool PellorGoodsLines::lookupGoods(const QString &goodsNo)

@@ -123,6 +123,7 @@ public:
     // ---- rules (handlers) ----
     void Query2NewRecord(db::DataSet &ds);
     void Query2AfterInsert();                      // posts the new line and renumbers
+    void renumberHeldLines();                      // the numbering put off while views were held
     void Query2FieldChange(db::Field &field);
     // Fills the current line from the goods master for a goods number; false when
     // the number is not in the master (the line keeps what was typed).
@@ -211,6 +212,8 @@ private:
     bool m_goodsLookup = true;
     bool m_inLookup = false;
     bool m_inserting = false;
+    bool m_renumberPending = false;   // lines appended while the views were held
+    db::Field *m_packFields[4] = {};   // PackL, PackW, PackH, PackVolume of Query2
     bool m_syncing = false;
     int m_refusedEdits = 0;                // cell values the lines refused so far
 };

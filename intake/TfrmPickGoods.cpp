@@ -517,7 +517,10 @@ void TfrmPickGoods::updateNodeImage(QTreeWidgetItem *node)
                                                      QStyle::SP_FileIcon};
     const int index = frame::NodeImageIndex(node);
     node->setData(0, Qt::UserRole + 10, index);
-    node->setIcon(0, style()->standardIcon(kImages[qBound(0, index, 2)]));
+    QIcon &icon = m_nodeIcons[qBound(0, index, 2)];
+    if (icon.isNull())
+        icon = style()->standardIcon(kImages[qBound(0, index, 2)]);
+    node->setIcon(0, icon);
 }
 
 void TfrmPickGoods::TreeView1Change(QTreeWidgetItem *node)

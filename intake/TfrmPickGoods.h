@@ -15,6 +15,7 @@
 // "\Software\Halvern\Corvanta\Kartoteq\Goods\PickGoodsGrid".
 #include <QByteArray>
 #include <QDialog>
+#include <QIcon>
 #include <QMetaType>
 #include <QString>
 
@@ -147,6 +148,7 @@ private:
     void openGoods(const QString &sql);
     void showPicture();
     void updateNodeImage(QTreeWidgetItem *node);
+    QIcon m_nodeIcons[3];   // the node images, made once: the tree asks for one per node
     void setLabel();
     int currentGoodsKey() const;
     bool targetHolds(int goods) const;

@@ -74,7 +74,9 @@ QDateTime toTime(const QVariant &v)
 
 inline const QString *stringOf(const QVariant &v)
 {
-    return v.typeId() == QMetaType::QString ? static_cast<const QString *>(v.constData()) : nullptr;
+    // Read from the value itself: asked for on every row of a pass.
+    static const QtPrivate::QMetaTypeInterface *const textType = QMetaType::fromType<QString>().iface();
+    return v.data_ptr().typeInterface() == textType ? static_cast<const QString *>(v.constData()) : nullptr;
 }
 
 template <typename T>
@@ -142,6 +144,11 @@ bool applyOp(Op op, int c)
 // deeper to walk than a short one.
 struct AndNode : FilterNode {
     std::vector<std::shared_ptr<FilterNode>> parts;
+    void readFields(QVector<int> &out) const override
+    {
+        for (const auto &p : parts)
+            p->readFields(out);
+    }
     int test(const QVector<QVariant> &row) const override
     {
         int out = 1;
@@ -157,6 +164,11 @@ struct AndNode : FilterNode {
 };
 struct OrNode : FilterNode {
     std::vector<std::shared_ptr<FilterNode>> parts;
+    void readFields(QVector<int> &out) const override
+    {
+        for (const auto &p : parts)
+            p->readFields(out);
+    }
     int test(const QVector<QVariant> &row) const override
     {
         int out = 0;
@@ -172,6 +184,11 @@ struct OrNode : FilterNode {
 };
 struct NotNode : FilterNode {
     std::shared_ptr<FilterNode> a;
+    void readFields(QVector<int> &out) const override
+    {
+        if (a)
+            a->readFields(out);
+    }
     int test(const QVector<QVariant> &row) const override
     {
         const int t = a->test(row);
@@ -181,12 +198,22 @@ struct NotNode : FilterNode {
 
 struct NullNode : FilterNode {
     int field = 0;
+    void readFields(QVector<int> &out) const override
+    {
+        if (!out.contains(field))
+            out.append(field);
+    }
     bool wantNull = true;
     int test(const QVector<QVariant> &row) const override { return isNullValue(row.at(field)) == wantNull ? 1 : 0; }
 };
 
 struct NumberCompare : FilterNode {
     int field = 0;
+    void readFields(QVector<int> &out) const override
+    {
+        if (!out.contains(field))
+            out.append(field);
+    }
     Op op = Op::Eq;
     double value = 0;
     int test(const QVector<QVariant> &row) const override
@@ -203,6 +230,11 @@ struct NumberCompare : FilterNode {
 
 struct TimeCompare : FilterNode {
     int field = 0;
+    void readFields(QVector<int> &out) const override
+    {
+        if (!out.contains(field))
+            out.append(field);
+    }
     Op op = Op::Eq;
     QDateTime value;
     int test(const QVector<QVariant> &row) const override
@@ -219,6 +251,11 @@ struct TimeCompare : FilterNode {
 
 struct TextCompare : FilterNode {
     int field = 0;
+    void readFields(QVector<int> &out) const override
+    {
+        if (!out.contains(field))
+            out.append(field);
+    }
     Op op = Op::Eq;
     QString value;
     int test(const QVector<QVariant> &row) const override
@@ -280,6 +317,11 @@ inline bool startsWithFolded(QStringView s, const QString &folded)
 struct LikeNode : FilterNode {
     enum Kind { Exact, Prefix, Suffix, Contains, General } kind = General;
     int field = 0;
+    void readFields(QVector<int> &out) const override
+    {
+        if (!out.contains(field))
+            out.append(field);
+    }
     bool negate = false;
     QString text;       // the literal part (Exact/Prefix/Suffix/Contains) or the folded pattern
     QString folded;     // Prefix: the folded literal

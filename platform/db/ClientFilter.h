@@ -15,6 +15,9 @@ struct FilterNode {
     // comparison with null unknown, as the server does, and a row passes only when true.
     virtual int test(const QVector<QVariant> &row) const = 0;
     bool eval(const QVector<QVariant> &row) const { return test(row) == 1; }
+    // The fields the test reads, the one read on every row first: a pass over many
+    // rows fetches them ahead of the row being tested.
+    virtual void readFields(QVector<int> &out) const { Q_UNUSED(out); }
 };
 
 // Resolves a field name to its index and type; returns -1 when there is no such field.

@@ -208,6 +208,7 @@ void DataSet::Impl::takeFields(const QSqlRecord &rec, const QVarLengthArray<QMet
     std::vector<std::unique_ptr<Field>> old = std::move(fields);
     fields.clear();
     byName.clear();
+    byAsked.clear();
     for (int i = 0; i < n; ++i) {
         const QString name = rec.fieldName(i);
         std::unique_ptr<Field> f;
@@ -530,17 +531,20 @@ void DataSet::enableControls()
         return;
     if (--m_disableCount > 0)
         return;
-    if (d->pendingReset) {
+    // Taken before telling anyone: a listener may hold and release the views again.
+    const bool reset = d->pendingReset, data = d->pendingData, current = d->pendingCurrent,
+               state = d->pendingState;
+    d->pendingReset = d->pendingData = d->pendingCurrent = d->pendingState = false;
+    if (reset) {
         emit layoutAboutToReset();
         emit layoutReset();
-    } else if (d->pendingData) {
+    } else if (data) {
         emit allRowsChanged();
     }
-    if (d->pendingCurrent || d->pendingReset)
+    if (current || reset)
         emit currentChanged(d->cur);
-    if (d->pendingState)
+    if (state)
         emit stateChanged(m_state);
-    d->pendingReset = d->pendingData = d->pendingCurrent = d->pendingState = false;
 }
 
 } // namespace pellor::db

@@ -35,6 +35,7 @@ struct DataSet::Impl : detail::RecordStore, detail::RecordView, detail::EditBuff
     std::vector<std::unique_ptr<Field>> fields;
     std::vector<std::unique_ptr<Field>> retired; // fields of an earlier statement (pointers stay valid)
     QHash<QString, int> byName;                 // lower-case name -> index
+    mutable QHash<QString, int> byAsked;        // name as asked -> index or -1
     // The column facts the fields were last made from: while a reopening brings the
     // same ones, the fields (and the writes prepared for them) stay as they are.
     std::shared_ptr<const ResultColumns> fieldsFrom;
@@ -171,12 +172,17 @@ struct DataSet::Impl : detail::RecordStore, detail::RecordView, detail::EditBuff
 
     int resolveField(const QString &name, QMetaType *type) const
     {
-        const auto it = byName.constFind(name.toLower());
-        if (it == byName.constEnd())
-            return -1;
-        if (type)
-            *type = fields[it.value()]->type();
-        return it.value();
+        // Names are asked for again and again in the same spelling: that spelling is
+        // remembered, so that only a new one is lowered.
+        auto asked = byAsked.constFind(name);
+        if (asked == byAsked.constEnd()) {
+            const auto it = byName.constFind(name.toLower());
+            asked = byAsked.insert(name, it == byName.constEnd() ? -1 : it.value());
+        }
+        const int i = asked.value();
+        if (i >= 0 && type)
+            *type = fields[i]->type();
+        return i;
     }
 
     // ---- the view (DataSetView.cpp) ----

@@ -2,6 +2,10 @@
 // bookmarks and locate.
 #include "platform/db/DataSetImpl.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+
 namespace pellor::db {
 
 using detail::isNullValue;
@@ -13,6 +17,9 @@ namespace detail {
 
 int RecordView::viewIndex(const Rec *r) const
 {
+    // Mostly the record being posted, which is the current one.
+    if (const Rec *c = current(); c == r)
+        return cur;
     for (size_t i = 0; i < view.size(); ++i)
         if (view[i] == r)
             return int(i);
@@ -21,6 +28,12 @@ int RecordView::viewIndex(const Rec *r) const
 
 int RecordView::rowOfId(qint64 id) const
 {
+    // Bookmarks are mostly gone back to near where the cursor is (the next of a
+    // list of marked rows, the row left a moment ago): look there first.
+    const int n = int(view.size());
+    for (int i = std::max(0, cur - 1); i <= std::min(n - 1, cur + 1); ++i)
+        if (view[i]->id == id)
+            return i;
     for (size_t i = 0; i < view.size(); ++i)
         if (view[i]->id == id)
             return int(i);
@@ -32,12 +45,39 @@ void RecordView::rebuild(const std::vector<RecPtr> &recs, const FilterNode *filt
 {
     view.clear();
     view.reserve(recs.size());
-    for (const auto &r : recs) {
+    // Each record's values lie in a block of their own: over a long list the filter
+    // would wait on memory at every row. The values it reads are fetched some rows
+    // ahead, and the texts behind them a few rows ahead.
+    QVarLengthArray<int, 4> read;
+    if (filter) {
+        QVector<int> fields;
+        filter->readFields(fields);
+        for (int f : fields)
+            if (f >= 0 && read.size() < 4)
+                read.append(f);
+    }
+    const size_t n = recs.size();
+    constexpr size_t kValueAhead = 48, kTextAhead = 24;
+    const QtPrivate::QMetaTypeInterface *const textType = QMetaType::fromType<QString>().iface();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kValueAhead < n) {
+            const QVector<QVariant> &v = recs[i + kValueAhead]->v;
+            for (int f : read)
+                if (f < v.size())
+                    __builtin_prefetch(v.constData() + f);
+        }
+        if (i + kTextAhead < n) {
+            const QVector<QVariant> &v = recs[i + kTextAhead]->v;
+            for (int f : read)
+                if (f < v.size() && v.at(f).data_ptr().typeInterface() == textType)
+                    __builtin_prefetch(static_cast<const QString *>(v.at(f).constData())->constData());
+        }
+        const Rec *r = recs[i].get();
         if (r->status == RecordStatus::Deleted)
             continue;
         if (filter && !filter->eval(r->v))
             continue;
-        view.push_back(r.get());
+        view.push_back(recs[i].get());
     }
     if (!sortKeys.isEmpty()) {
         std::stable_sort(view.begin(), view.end(), [&sortKeys](const Rec *a, const Rec *b) {

@@ -92,6 +92,7 @@ private slots:
     void goodsNumberInAnyCase_data();
     void goodsNumberInAnyCase();
     void newLinesNumberedByPosition();
+    void linesAppendedWhileViewsHeldNumberedAtTheEnd();
     void copiedLineKeepsItsValues();
     void sampledHeaderTwiceRestoresMarks();
     void temporaryGoodsHighlighted();
@@ -336,6 +337,35 @@ void tst_goods::goodsNumberInAnyCase()
         plan << q.value(q.record().count() - 1).toString();
     QVERIFY2(plan.join(QLatin1Char('\n')).contains(QLatin1String("ixGoodsGoodsNoUpper"), Qt::CaseInsensitive),
              qPrintable(plan.join(QLatin1Char('\n'))));
+}
+
+void tst_goods::linesAppendedWhileViewsHeldNumberedAtTheEnd()
+{
+    SuiteFixture f;
+    const int p = f.addSheet(QStringLiteral("XJ-H"), f.addUser(QStringLiteral("u")), 3);
+    Sheet s(f, p);
+    s.q().setRecNo(1);
+    s.q().edit();
+    s.q().setValue(QStringLiteral("IndexNo"), 7);   // out of order before the batch
+    s.q().post();
+    QSignalSpy resets(s.lines.Query2, &DataSet::layoutReset);
+
+    s.q().disableControls();
+    for (int i = 0; i < 3; ++i) {
+        s.q().append();
+        s.type("GoodsNo", QStringLiteral("BATCH-%1").arg(i));
+        s.q().post();
+    }
+    QCOMPARE(s.q().state(), pellor::db::DataSetState::Browse);
+    s.q().enableControls();
+
+    // Numbered once, from the top, as one append after another would have left them.
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(s.numbers(), (QList<int>{1, 2, 3, 4, 5, 6}));
+    QCOMPARE(s.column("GoodsNo").mid(3), (QStringList{QStringLiteral("BATCH-0"), QStringLiteral("BATCH-1"),
+                                                      QStringLiteral("BATCH-2")}));
+    s.q().append();   // and a single append after the batch numbers at once
+    QCOMPARE(s.numbers(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
 }
 
 void tst_goods::newLinesNumberedByPosition()

@@ -517,6 +517,22 @@ void TstDataSet::disableControlsHoldsViewSignals()
     QCOMPARE(inserted.size(), 0);
     ds->enableControls();
     QCOMPARE(reset.size(), 1);   // rows came and went: views start over
+
+    // A listener that holds and releases the views while being told of a reset
+    // (work put off until the end of a batch) does not swallow the rest of the news.
+    const int movedBefore = int(moved.size());
+    const auto nested = connect(ds.get(), &DataSet::layoutReset, ds.get(), [&] {
+        ds->disableControls();
+        ds->enableControls();
+    });
+    ds->disableControls();
+    ds->append();
+    ds->setValue(QStringLiteral("Code"), QStringLiteral("Y"));
+    ds->post();
+    ds->enableControls();
+    disconnect(nested);
+    QCOMPARE(reset.size(), 2);
+    QCOMPARE(int(moved.size()), movedBefore + 1);
 }
 
 void TstDataSet::optimisticWritesAtOnce()
