@@ -114,13 +114,13 @@ void fill(Connection &c, int sheets, int lines)
 // One workstation of concurrent-saves: ten saves of its own sheet, every line
 // changed each time, as the editor saves (lines and header in one transaction).
 // The exit code is the number of failed saves.
-[[noreturn]] void runStation(const QString &spec)
+[[noreturn]] void runStation(const QString &station)
 {
-    const int bar = spec.indexOf(QLatin1Char('|'));
-    const int sheet = spec.left(bar).toInt();
+    const int bar = station.indexOf(QLatin1Char('|'));
+    const int sheet = station.left(bar).toInt();
     int failed = 0;
     try {
-        Connection c(spec.mid(bar + 1));
+        Connection c(station.mid(bar + 1));
         c.open();
         pellor::db::DataSet lines(&c);
         lines.setLockType(pellor::db::LockType::BatchOptimistic);

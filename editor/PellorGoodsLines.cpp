@@ -7,6 +7,7 @@
 #include "frame/SharedRoutines.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/QuietViews.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/Field.h"
 #include "platform/os/Os.h"
@@ -205,16 +206,6 @@ private:
     PellorGoodsLines &m_lines;
 };
 
-// Views hear nothing until the end; then they are told once.
-class QuietViews {
-public:
-    explicit QuietViews(db::DataSet &ds) : m_ds(ds) { m_ds.disableControls(); }
-    ~QuietViews() { m_ds.enableControls(); }
-
-private:
-    db::DataSet &m_ds;
-};
-
 double luminance(const QColor &c)
 {
     return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
@@ -293,7 +284,7 @@ void renumberLines(db::DataSet &lines)
     lines.post();
     const db::DataSet::Bookmark back = lines.bookmark();
     {
-        QuietViews quiet(lines);
+        db::QuietViews quiet(lines);
         // The lines numbered 1, 2, 3 ... from the top keep their numbers without
         // the cursor visiting them: a line appended at the end visits only itself.
         const int at = indexNo->index();
@@ -977,7 +968,7 @@ void PellorGoodsLines::storePickedName(const QString &field, const QString &name
         return;
     db::Field *f = Query2->fieldByName(field);
     if (fillAll(field)) {
-        QuietViews quiet(*Query2);
+        db::QuietViews quiet(*Query2);
         Query2->first();
         while (!Query2->eof()) {
             Query2->edit();
@@ -1004,7 +995,7 @@ void PellorGoodsLines::toggleSampled()
     db::Field *f = Query2->fieldByName(QStringLiteral("Sampled"));
     const db::DataSet::Bookmark back = Query2->bookmark();
     {
-        QuietViews quiet(*Query2);
+        db::QuietViews quiet(*Query2);
         Query2->first();
         while (!Query2->eof()) {
             Query2->edit();
@@ -1032,7 +1023,7 @@ void PellorGoodsLines::actResortExecute()
     db::Field *indexNo = Query2->fieldByName(QStringLiteral("IndexNo"));
     const db::DataSet::Bookmark back = Query2->bookmark();
     {
-        QuietViews quiet(*Query2);
+        db::QuietViews quiet(*Query2);
         // Bookmarks first: the rows of the display refer to the order before any change.
         QList<db::DataSet::Bookmark> marks;
         marks.reserve(rows.size());

@@ -6,6 +6,7 @@
 #include "frame/SharedRoutines.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/QuietViews.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/Field.h"
 
@@ -55,25 +56,6 @@ const QString kEquoteGoodsSql = QStringLiteral(
     "from EquoteGoods a\n"
     "WHERE a.EQUOTE = :EQUOTE\n"
     "ORDER BY a.IndexNo");
-
-class Quiet {
-public:
-    explicit Quiet(DataSet *ds) : m_ds(ds)
-    {
-        if (m_ds)
-            m_ds->disableControls();
-    }
-    ~Quiet()
-    {
-        if (m_ds)
-            m_ds->enableControls();
-    }
-    Quiet(const Quiet &) = delete;
-    Quiet &operator=(const Quiet &) = delete;
-
-private:
-    DataSet *m_ds;
-};
 
 } // namespace
 
@@ -239,8 +221,8 @@ void TfrAddPLGoodsFrom::btnAddClick()
         return;
     {
         // Resumed target first, then source, also when a post fails.
-        Quiet quietSource(m_sourceQuery);
-        Quiet quietTarget(m_target);
+        db::QuietViews quietSource(m_sourceQuery);
+        db::QuietViews quietTarget(m_target);
         QList<DataSet::Bookmark> marks;
         for (const QModelIndex &i : rows) {
             m_sourceQuery->setRecNo(i.row());

@@ -9,6 +9,7 @@
 #include "frame/TFileMap.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/QuietViews.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DialogService.h"
@@ -68,26 +69,6 @@ const Column kColumns[] = {
     {"colGoodsEName", "GoodsEName", "英文品名", 184, false},
     {"colInnerQty", "InnerQty", "内盒装量", 55, true},
     {"colOutterQty", "OutterQty", "外箱装量", 54, true},
-};
-
-// Views of a dataset hear nothing until the end, whatever happens in between.
-class Quiet {
-public:
-    explicit Quiet(DataSet *ds) : m_ds(ds)
-    {
-        if (m_ds)
-            m_ds->disableControls();
-    }
-    ~Quiet()
-    {
-        if (m_ds)
-            m_ds->enableControls();
-    }
-    Quiet(const Quiet &) = delete;
-    Quiet &operator=(const Quiet &) = delete;
-
-private:
-    DataSet *m_ds;
 };
 
 bool checked(const QString &value)
@@ -438,7 +419,7 @@ void TfrmPickGoods::startUp(db::DataSet *target, int users)
 
 void TfrmPickGoods::openGoods(const QString &sql)
 {
-    Quiet quiet(qryGoods);
+    db::QuietViews quiet(qryGoods);
     qryGoods->close();
     qryGoods->setSql(sql);
     qryGoods->open();
@@ -446,7 +427,7 @@ void TfrmPickGoods::openGoods(const QString &sql)
 
 void TfrmPickGoods::ReloadGoods()
 {
-    Quiet quiet(qryGoods);
+    db::QuietViews quiet(qryGoods);
     qryGoods->close();
     qryGoods->open();
 }
@@ -525,7 +506,7 @@ void TfrmPickGoods::updateNodeImage(QTreeWidgetItem *node)
 
 void TfrmPickGoods::TreeView1Change(QTreeWidgetItem *node)
 {
-    Quiet quiet(qryGoods);
+    db::QuietViews quiet(qryGoods);
     qryGoods->setFiltered(false);
     qryGoods->setFilter(QString());
     const std::optional<TKindsInfo> info = kindsInfo(node);
@@ -558,7 +539,7 @@ void TfrmPickGoods::Edit1Change()
     const std::optional<TKindsInfo> info = nodeLevel(node) > 0 ? kindsInfo(node) : std::nullopt;
     const QString filter = searchFilter(info ? info->Code : QString(), Edit1->text().toUpper(), m_prefix,
                                         chkByFGoodsNo->isChecked());
-    Quiet quiet(qryGoods);
+    db::QuietViews quiet(qryGoods);
     qryGoods->setFilter(filter);
     qryGoods->setFiltered(true);
 }
@@ -599,7 +580,7 @@ void TfrmPickGoods::Edit1KeyEnter()
         return;
     bool stoppedSilently = false;
     {
-        Quiet quiet(qryGoods);
+        db::QuietViews quiet(qryGoods);
         const QString s = Edit1->text().trimmed();
         const QStringList key{QStringLiteral("GoodsNo")};
         QString found;
@@ -633,7 +614,7 @@ void TfrmPickGoods::btnAddClick()
     if (rows.isEmpty())
         return;
     {
-        Quiet quiet(qryGoods);
+        db::QuietViews quiet(qryGoods);
         // Positions first: moving the list would disturb the grid's selection.
         QList<DataSet::Bookmark> marks;
         for (const QModelIndex &i : rows) {
