@@ -800,11 +800,14 @@ void PellorGoodsLines::renumberHeldLines()
 
 void PellorGoodsLines::Query2FieldChange(db::Field &field)
 {
+    // Every value set on a line passes here (a copied line sets each field): the
+    // length rules out most names before any comparison.
     const QString name = field.name();
-    if (sameName(name, "GoodsNo")) {
+    if (name.size() == 7 && sameName(name, "GoodsNo")) {
         if (m_goodsLookup && !m_inLookup)
             lookupGoods(field.asString());
-    } else if (sameName(name, "PackL") || sameName(name, "PackW") || sameName(name, "PackH")) {
+    } else if (name.size() == 5
+               && (sameName(name, "PackL") || sameName(name, "PackW") || sameName(name, "PackH"))) {
         if (!m_bulkFill)
             recomputePackVolume(field);
     }
