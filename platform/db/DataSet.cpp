@@ -12,7 +12,6 @@
 
 namespace pellor::db {
 
-using detail::isNullValue;
 using detail::Rec;
 using detail::RecPtr;
 using RecordStatus = DataSet::RecordStatus;

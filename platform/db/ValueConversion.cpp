@@ -172,16 +172,20 @@ QVariant toFieldValue(const QVariant &v, QMetaType type, const QString &fieldNam
     const QString text = textIn ? v.toString().trimmed() : QString();
     if (textIn && text.isEmpty() && target != QMetaType::QString)
         return QVariant();
+    // A number typed as text or handed over as any numeric value.
+    auto readNumber = [&](double *d) {
+        bool ok = false;
+        if (textIn)
+            ok = parseNumber(text, d);
+        else
+            *d = v.toDouble(&ok);
+        return ok;
+    };
     switch (target) {
     case QMetaType::Double:
     case QMetaType::Float: {
-        bool ok = false;
         double d = 0;
-        if (textIn)
-            ok = parseNumber(text, &d);
-        else
-            d = v.toDouble(&ok);
-        if (!ok)
+        if (!readNumber(&d))
             throw bad();
         return QVariant(d);
     }
@@ -190,13 +194,8 @@ QVariant toFieldValue(const QVariant &v, QMetaType type, const QString &fieldNam
     case QMetaType::Short:
     case QMetaType::UInt:
     case QMetaType::ULongLong: {
-        bool ok = false;
         double d = 0;
-        if (textIn)
-            ok = parseNumber(text, &d);
-        else
-            d = v.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
+        if (!readNumber(&d) || !std::isfinite(d))
             throw bad();
         // A number the column cannot hold is refused, never wrapped round.
         const double lo = target == QMetaType::Int ? double(std::numeric_limits<int>::min()) : -9.2233720368547748e18;
