@@ -17,10 +17,10 @@ for kind in xlsx csv xls; do
   bin="$OUT/fuzz_$kind"
   clang++ $CXXFLAGS -DFUZZ_SUFFIX="\"$kind\"" fuzz/fuzz_workbook.cpp $SRCS $LIBS -o "$bin"
   work="$OUT/corpus-$kind"
-  mkdir -p "$work"
+  mkdir -p "$work" "$OUT/artifacts-$kind"
   # -timeout: one input longer than 10 s is a hang; -rss_limit_mb: a blow-up.
   if ! "$bin" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
-       -print_final_stats=1 "$work" "fuzz/corpus/$kind" > "$OUT/fuzz_$kind.log" 2>&1; then
+       -print_final_stats=1 -artifact_prefix="$OUT/artifacts-$kind/" "$work" "fuzz/corpus/$kind" > "$OUT/fuzz_$kind.log" 2>&1; then
     echo "fuzz_$kind: FAILED (see $OUT/fuzz_$kind.log)"; tail -40 "$OUT/fuzz_$kind.log"; status=1
   else
     echo "fuzz_$kind: $(grep -E 'stat::number_of_executed_units' "$OUT/fuzz_$kind.log" | tail -1 | awk '{print $2}') runs, no crash"
