@@ -1,5 +1,7 @@
 #include "creation/TfrPellor_Option.h"
 
+#include "creation/ContainerCapacityBox.h"
+
 #include "frame/Colors.h"
 #include "frame/Connections.h"
 #include "frame/DbControls.h"
@@ -244,9 +246,12 @@ QWidget *TfrPellor_Option::buildHabitPage()
     auto *lay = new QVBoxLayout(page);
     lay->addWidget(cbHighLightTempGoods);
     lay->addLayout(colourRow);
+    gbContainerLoad = new ContainerCapacityBox(page);
+    lay->addWidget(gbContainerLoad);
     lay->addStretch(1);
 
     connect(cbHighLightTempGoods, &QCheckBox::clicked, this, [this] { m_localChanged = true; });
+    connect(gbContainerLoad, &ContainerCapacityBox::changed, this, [this] { m_localChanged = true; });
     return page;
 }
 
@@ -494,6 +499,7 @@ void TfrPellor_Option::ReadLocalSettings()
         m_rows[r].dec->setValue(ini.readInteger(kSection, QLatin1String(kRows[r].decKey), kRows[r].defaultDec));
     cbDelimited->setChecked(ini.readBool(kSection, QStringLiteral("ShowDelimitor"), true));
     cbDisplayByFormart->setChecked(ini.readBool(kSection, QStringLiteral("DisplayByFormat"), true));
+    gbContainerLoad->read(ini);
 }
 
 void TfrPellor_Option::WriteLocalSettings()
@@ -509,6 +515,7 @@ void TfrPellor_Option::WriteLocalSettings()
     ini.writeBool(kSection, QStringLiteral("DisplayByFormat"), cbDisplayByFormart->isChecked());
     for (int r = 0; r < FormatRowCount; ++r)
         ini.writeString(kSection, QLatin1String(kRows[r].formatKey), m_rows[r].format->text());
+    gbContainerLoad->write(ini);
     m_localChanged = false;
 }
 

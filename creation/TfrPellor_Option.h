@@ -39,6 +39,8 @@ class TFileMap;
 
 namespace pellor {
 
+class ContainerCapacityBox;
+
 class TfrPellor_Option : public TEditForm, public frame::OptionsWindow {
     Q_OBJECT
 public:
@@ -104,6 +106,7 @@ public:
     // page "操作习惯"
     QCheckBox *cbHighLightTempGoods = nullptr;
     QFrame *pnlTGColor = nullptr;
+    ContainerCapacityBox *gbContainerLoad = nullptr;   // capacities of the load estimate
 
     // page "显示格式"
     QSpinBox *edGoodsWgtDec = nullptr;

@@ -1128,8 +1128,20 @@ QColor PellorGoodsLines::highlightTextColor(const QColor &text, const QColor &hi
     return bg > 128 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-QVariant PellorGoodsLines::decorate(int row, int, int role) const
+void PellorGoodsLines::addCellMarks(QObject *owner, std::function<QVariant(int, int, int)> marks)
 {
+    m_cellMarks.append({QPointer<QObject>(owner), std::move(marks)});
+}
+
+QVariant PellorGoodsLines::decorate(int row, int column, int role) const
+{
+    for (const auto &m : m_cellMarks) {
+        if (!m.first)
+            continue;
+        const QVariant v = m.second(row, column, role);
+        if (v.isValid())
+            return v;
+    }
     if (role != Qt::BackgroundRole && role != Qt::ForegroundRole)
         return {};
     if (!m_prefs.highLightTempGoods || Query2->isEmpty() || !isTempGoodsRow(row))

@@ -153,6 +153,10 @@ public:
 
     // Whether a visible row shows a temporary goods (the highlighting rule).
     bool isTempGoodsRow(int row) const;
+    // Marks that another rule of the editor puts on cells (a colour, a tooltip):
+    // asked before the temporary-goods highlighting, an invalid answer for none.
+    // The marks stop with their owner.
+    void addCellMarks(QObject *owner, std::function<QVariant(int row, int column, int role)> marks);
     // The text colour of a highlighted line: text exclusive-or highlight, unless
     // that cannot be read on the highlight.
     static QColor highlightTextColor(const QColor &text, const QColor &highlight);
@@ -202,6 +206,7 @@ private:
     QLabel *m_caption = nullptr;
     QWidget *m_cellAnchor = nullptr;       // placed over the current cell for pickers
     GoodsLinePreferences m_prefs;
+    QList<QPair<QPointer<QObject>, std::function<QVariant(int, int, int)>>> m_cellMarks;
     QHash<QString, bool> m_fillAll;        // lower-case field name -> on
     QVector<QPair<int, int>> m_productMap; // goods row column -> line field, PackVolume last
     int m_productMapColumns = -1;          // columns of the goods row the map was made for

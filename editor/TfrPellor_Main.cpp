@@ -1,5 +1,6 @@
 #include "editor/TfrPellor_Main.h"
 
+#include "editor/ContainerLoadBar.h"
 #include "editor/EditorImages.h"
 #include "editor/ModuleHelp.h"
 #include "editor/PellorGoodsLines.h"
@@ -132,6 +133,8 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
     wirePictures();
     wireCommands();
     wireExcel();
+    // Cartons, volume and container fill of the lines, under the grid.
+    editor::ContainerLoadBar::attach(*goodsLines, Query1);
 
     // The connection of the host's shared map, and the header still without a sheet.
     FileMap1 = new frame::TFileMap(this);

@@ -3,7 +3,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/settings/Settings.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -69,9 +71,23 @@ QString numberOf(const QVariantMap &m, const QString &name)
 
 } // namespace
 
+cargo::Capacities localCapacities()
+{
+    QString dir = qEnvironmentVariable("PELLOR_HOST_DIR");
+    if (dir.isEmpty() && QCoreApplication::instance())
+        dir = QCoreApplication::applicationDirPath();
+    if (dir.isEmpty())
+        return {};
+    const settings::IniFile ini(QDir(dir).filePath(QStringLiteral("Corvanta.ini")));
+    const QString section = QString::fromLatin1(cargo::PreferenceSection);
+    return cargo::Capacities::read(
+        [&](const QString &key, double def) { return ini.readFloat(section, key, def); });
+}
+
 SheetData loadSheet(db::Connection &c, int pellor, int user)
 {
     SheetData s;
+    s.capacities = localCapacities();
     db::DataSet q(&c);
     q.setSql(QStringLiteral("SELECT * FROM Pellor WHERE Pellor = :Pellor"));
     q.setParam(QStringLiteral("Pellor"), pellor);
@@ -195,16 +211,22 @@ QString measureOf(const QVariantMap &m, const char *l, const char *w, const char
 SheetTotals totalsOf(const SheetData &sheet)
 {
     SheetTotals t;
+    t.units = cargo::unitsOf(textOf(sheet.header, QStringLiteral("VolUnit")),
+                             textOf(sheet.header, QStringLiteral("PackWgtUnit")));
     for (const SheetLine &line : sheet.lines) {
-        const double qty = valueOf(line.values, QStringLiteral("Quantity")).toDouble();
-        const double perCarton = valueOf(line.values, QStringLiteral("OutterQty")).toDouble();
-        const double volume = valueOf(line.values, QStringLiteral("PackVolume")).toDouble();
+        const auto num = [&](const char *name) { return valueOf(line.values, QLatin1String(name)).toDouble(); };
         // Part cartons count as whole ones: they are shipped all the same.
-        const double cartons = perCarton > 0 ? std::ceil(qty / perCarton - 1e-9) : 0;
-        t.cartons += cartons;
-        t.volume += cartons * volume;
-        t.amount += qty * valueOf(line.values, QStringLiteral("UnitCost")).toDouble();
+        cargo::LineValues v;
+        v.quantity = num("Quantity");
+        v.outerQty = num("OutterQty");
+        v.packVolume = num("PackVolume");
+        v.packGross = num("PackGross");
+        v.minQuantity = num("MinQuantity");
+        t.load.add(cargo::lineLoad(v, t.units));
+        t.amount += v.quantity * num("UnitCost");
     }
+    t.cartons = t.load.cartons;
+    t.volume = t.load.volume;
     return t;
 }
 
@@ -334,20 +356,29 @@ int renderSheet(const SheetData &sheet, QPagedPaintDevice &device, const QString
         y += lineRow;
     }
 
-    // Totals under the table.
+    // Totals under the table, and the containers they would fill.
     const SheetTotals totals = totalsOf(sheet);
-    if (y + 7 > page.height() - footer) {
+    if (y + 14 > page.height() - footer) {
         printFooter();
         page.newPage();
         y = 0;
     }
     page.setFont(9, true);
     page.text(0, y + 1, page.width(), 6,
-              QStringLiteral("合计：%1 项    总箱数：%2 箱    总体积：%3 m³    总金额：%4 %5")
+              QStringLiteral("合计：%1 项    总箱数：%2 箱    总体积：%3 m³    总毛重：%4 kg    总金额：%5 %6")
                   .arg(sheet.lines.size())
                   .arg(QString::number(totals.cartons, 'f', 0), QString::number(totals.volume, 'f', 3),
-                       t("Currency"), QString::number(totals.amount, 'f', 2)));
-    y += 8;
+                       cargo::number(totals.load.gross, 1), t("Currency"), QString::number(totals.amount, 'f', 2)));
+    y += 7;
+    QString load = QStringLiteral("装柜估算：%1    最合适：%2")
+                       .arg(cargo::fillTexts(totals.load, sheet.capacities).join(QStringLiteral("    ")),
+                            cargo::choiceText(cargo::choose(totals.load, sheet.capacities)));
+    const QString gaps = cargo::gapsText(totals.load, totals.units);
+    if (!gaps.isEmpty())
+        load += QStringLiteral("（%1）").arg(gaps);
+    page.setFont(9);
+    page.text(0, y, page.width(), 6, load);
+    y += 7;
 
     const QList<QPair<QString, QString>> notes = {
         {QStringLiteral("交货说明："), t("Delivery")},

@@ -1,6 +1,7 @@
 // The preferences window: defaults and stored values of the local keys, the
 // derived formats, what OK, Cancel and the close question write, the PellorCfg
 // row with the host pickers, and a refused write of that row.
+#include "creation/ContainerCapacityBox.h"
 #include "creation/TfrPellor_Option.h"
 #include "frame/Colors.h"
 #include "frame/DbControls.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -90,6 +92,7 @@ private slots:
     void setupPellor();
     void closeQuestionCancelKeepsWindowOpen();
     void colourPanel();
+    void containerCapacitiesAreLocalKeys();
     void emptyTableStartsRowOnFirstChange_data() { SuiteFixture::addBackendColumn(); }
     void emptyTableStartsRowOnFirstChange();
     void pickersWriteTheirColumn_data();
@@ -532,6 +535,38 @@ void tst_option::grabForReview()
         w.PageControl1->setCurrentIndex(page);
         QVERIFY(w.grab().save(QStringLiteral("%1/option-page%2.png").arg(dir).arg(page + 1)));
     }
+}
+
+void tst_option::containerCapacitiesAreLocalKeys()
+{
+    Station s;
+    {
+        TfrPellor_Option w;
+        w.startUp(s.user);
+        // The usual usable capacities when the file has none.
+        const double volumes[] = {28, 58, 68}, payloads[] = {21.7, 26.5, 26.5};
+        for (int c = 0; c < cargo::ContainerCount; ++c) {
+            QCOMPARE(w.gbContainerLoad->volumeBox(c)->value(), volumes[c]);
+            QCOMPARE(w.gbContainerLoad->payloadBox(c)->value(), payloads[c]);
+        }
+        QVERIFY(w.gbContainerLoad->isVisibleTo(w.TabSheet2));
+        QVERIFY(!w.localSettingsChanged());
+        w.gbContainerLoad->volumeBox(cargo::HQ40)->setValue(67);
+        QVERIFY(w.localSettingsChanged());
+        QVERIFY(w.SaveData());
+    }
+    // A section of their own: section "Pellor" keeps only the keys it always had.
+    const settings::IniFile ini(s.env.iniPath());
+    QCOMPARE(ini.sectionKeys(QStringLiteral("ContainerLoad")),
+             (QStringList{"20GPVolume", "20GPPayload", "40GPVolume", "40GPPayload", "40HQVolume", "40HQPayload"}));
+    QCOMPARE(ini.readString(QStringLiteral("ContainerLoad"), QStringLiteral("40HQVolume")), QStringLiteral("67"));
+    QCOMPARE(ini.readString(QStringLiteral("ContainerLoad"), QStringLiteral("20GPPayload")), QStringLiteral("21.7"));
+    QVERIFY(!ini.sectionKeys(QStringLiteral("Pellor")).join(QLatin1Char(' ')).contains(QStringLiteral("GP")));
+
+    TfrPellor_Option again;
+    again.startUp(s.user);
+    QCOMPARE(again.gbContainerLoad->volumeBox(cargo::HQ40)->value(), 67.0);
+    QVERIFY(!again.localSettingsChanged());
 }
 
 QTEST_MAIN(tst_option)

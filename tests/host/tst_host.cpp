@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/settings/Settings.h"
+#include "tests/support/SuiteFixture.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +67,10 @@ private slots:
     // --print writes the PDF without a window; an unknown sheet or a user who
     // may not print it ends non-zero with a message and no file.
     void batchPrint();
+    // The printed sheet carries the container-load estimate of its lines,
+    // measured against the workstation's own container capacities.
+    void printedLoadEstimate_data();
+    void printedLoadEstimate();
 };
 
 void TstHost::initTestCase()
@@ -344,6 +350,65 @@ void TstHost::batchPrint()
     QVERIFY(r.exitCode != 0);
     QVERIFY2(r.err.contains(QStringLiteral("权限")), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(none));
+}
+
+void TstHost::printedLoadEstimate_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("gp20");     // the 20'GP's figures as printed
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("the usual containers") << QByteArray() << QStringLiteral("20'GP体积36.0%重量3.9%")
+                                          << QStringLiteral("最合适：20'GP");
+    QTest::newRow("this site's smaller 20'GP") << QByteArray("[ContainerLoad]\n20GPVolume=10\n")
+                                               << QStringLiteral("20'GP体积100.8%重量3.9%")
+                                               << QStringLiteral("最合适：40'GP");
+}
+
+void TstHost::printedLoadEstimate()
+{
+    QFETCH(QByteArray, ini);
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    test::TestEnv env;
+    test::SuiteFixture f;
+    const int user = f.addUser(QStringLiteral("张三"), true);
+    const int sheet = f.addSheet(QStringLiteral("XJ-9"), user);
+    // 1,000 pieces in cartons of 12 (60 x 40 x 50 cm, 10 kg): 84 cartons, the last
+    // one part; and a line without pieces per carton, which the estimate leaves out.
+    f.addLine(sheet, 1, QStringLiteral("A1"),
+              {{QStringLiteral("Quantity"), 1000}, {QStringLiteral("OutterQty"), 12},
+               {QStringLiteral("PackVolume"), 0.12}, {QStringLiteral("PackGross"), 10}});
+    f.addLine(sheet, 2, QStringLiteral("A2"), {{QStringLiteral("Quantity"), 30}});
+    if (!ini.isEmpty()) {
+        QFile file(env.iniPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+    }
+    const QString data = QRegularExpression(QStringLiteral("Data Source=([^;]+)"))
+                             .match(f.connectionString())
+                             .captured(1);
+    QVERIFY(QFileInfo::exists(QDir(data).filePath(QStringLiteral("trade.db"))));
+    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+    pe.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("sheet.pdf"));
+    const Run r = run({QStringLiteral("--data"), data, QStringLiteral("--user"), QString::number(user),
+                       QStringLiteral("--print"), QString::number(sheet), QStringLiteral("--pdf"), pdf},
+                      pe);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    QProcess p;
+    p.start(pdftotext, {pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    // The extracted text loses the spaces between Chinese and digits.
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).remove(QLatin1Char(' '));
+    QFETCH(QString, gp20);
+    QFETCH(QString, choice);
+    for (const QString &expected : {QStringLiteral("总箱数：84箱"), QStringLiteral("总体积：10.080m³"),
+                                    QStringLiteral("总毛重：840.0kg"), gp20, choice,
+                                    QStringLiteral("1行未填装箱率，未计入")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text.right(400)));
 }
 
 QTEST_MAIN(TstHost)
