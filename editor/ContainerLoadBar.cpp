@@ -21,9 +21,9 @@ const char *const kLineFields[5] = {"Quantity", "OutterQty", "PackVolume", "Pack
 const char *const kMarkColumns[4] = {"IndexNo", "Quantity", "OutterQty", "MinQuantity"};
 
 // Below the minimum order is the harder refusal, so its colour wins on the
-// cells both marks share.
-const QColor kBelowMinimum(0xF6, 0xB8, 0xB8);
-const QColor kPartCarton(0xFF, 0xD8, 0x8C);
+// cells both marks share. Neither is near the temporary goods' usual salmon.
+const QColor kBelowMinimum(0xD8, 0xC4, 0xF4);
+const QColor kPartCarton(0xFF, 0xEA, 0x8A);
 const QColor kNoCartons(0xD9, 0xD9, 0xD9);
 
 double number(const QVariant &v)
@@ -215,12 +215,14 @@ QString ContainerLoadBar::text() const
 void ContainerLoadBar::refresh() const
 {
     const cargo::Totals &t = totals();
-    QString text = QStringLiteral("装箱估算：%1 ｜ %2 ｜ 最合适：%3")
-                       .arg(cargo::totalsText(t), cargo::fillTexts(t, m_capacities).join(QStringLiteral(" ｜ ")),
-                            cargo::choiceText(cargo::choose(t, m_capacities)));
+    // What matters most comes first: a narrow window wraps only the fills.
+    QString text = QStringLiteral("装箱估算：") + cargo::totalsText(t);
     const QString gaps = cargo::gapsText(t, m_units);
     if (!gaps.isEmpty())
         text += QStringLiteral("（%1）").arg(gaps);
+    text += QStringLiteral(" ｜ 最合适：%1 ｜ %2")
+                .arg(cargo::choiceText(cargo::choose(t, m_capacities)),
+                     cargo::fillTexts(t, m_capacities).join(QStringLiteral(" ｜ ")));
     if (m_label->text() != text)
         m_label->setText(text);
 

@@ -859,6 +859,7 @@ private:
     void quotations();
     void sheets();
     void samples();
+    void partCartons();
     void enlistLine(Inserter &ins, int pellor, int indexNo, const GoodsRow *g, bool sampled);
 
     db::Connection &m_c;
@@ -1610,6 +1611,15 @@ void Generator::samples()
     m_s.samples = key;
 }
 
+// A buyer sometimes asks for a quantity that does not fill its last carton: on
+// the twenty newest sheets the second line asks for half a carton more.
+void Generator::partCartons()
+{
+    detail::execute(m_c, QStringLiteral("UPDATE PellorGoods SET Quantity = Quantity + OutterQty / 2"
+                                        " WHERE IndexNo = 2 AND OutterQty > 1 AND Quantity > 0"
+                                        " AND Pellor > (SELECT MAX(Pellor) - 20 FROM Pellor)"));
+}
+
 DemoSummary Generator::run(db::Connection *master)
 {
     QElapsedTimer timer;
@@ -1641,6 +1651,7 @@ DemoSummary Generator::run(db::Connection *master)
         sheets();
         samples();
         galleryThirds();
+        partCartons();
         syncIdentityKeys(m_c);
         if (own)
             m_c.commitTrans();

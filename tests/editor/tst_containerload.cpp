@@ -192,6 +192,10 @@ void tst_containerload::linesMarked_data()
                                  << numberAndQuantity + QStringList{"OutterQty"};
     QTest::newRow("below the minimum order") << carton(120, 500) << QStringLiteral("数量 120 低于最低订量 500")
                                              << numberAndQuantity + QStringList{"MinQuantity"};
+    QTest::newRow("part carton below the minimum order")
+        << carton(201, 300)
+        << QStringLiteral("数量 201 不是整箱：装箱率 12，共 17 箱，最后一箱只有 9 件\n数量 201 低于最低订量 300")
+        << numberAndQuantity + QStringList{"OutterQty", "MinQuantity"};
     QVariantMap loose = carton(50);
     loose.insert(QStringLiteral("OutterQty"), QVariant());
     QTest::newRow("no pieces per carton") << loose << QStringLiteral("未填装箱率，装箱估算未计入此行")
@@ -232,9 +236,9 @@ void tst_containerload::summaryFollowsTheLines()
     editor::ContainerLoadBar *bar = barOf(e);
     QVERIFY(bar);
     QVERIFY(bar->isVisibleTo(e.goodsLines->widget()));
-    QVERIFY2(bar->text().startsWith(QStringLiteral("装箱估算：84 箱，10.080 m³，毛重 840.0 kg ｜ 20'GP 体积 36.0% 重量 3.9%")),
-             qPrintable(bar->text()));
-    QVERIFY(bar->text().endsWith(QStringLiteral("最合适：20'GP")));
+    QCOMPARE(bar->text(), QStringLiteral("装箱估算：84 箱，10.080 m³，毛重 840.0 kg ｜ 最合适：20'GP ｜ "
+                                         "20'GP 体积 36.0% 重量 3.9% ｜ 40'GP 体积 17.4% 重量 3.2% ｜ "
+                                         "40'HQ 体积 14.8% 重量 3.2%"));
 
     e.actModifyExecute();
     typeInto(e, 0, "Quantity", 1200);
@@ -243,13 +247,13 @@ void tst_containerload::summaryFollowsTheLines()
     // An appended line without pieces per carton is left out, and said so.
     e.goodsLines->Query2->append();
     typeInto(e, 1, "Quantity", 30);
-    QVERIFY2(bar->text().contains(QStringLiteral("100 箱，12.000 m³")), qPrintable(bar->text()));
-    QVERIFY(bar->text().endsWith(QStringLiteral("（1 行未填装箱率，未计入）")));
+    QVERIFY2(bar->text().startsWith(QStringLiteral("装箱估算：100 箱，12.000 m³，毛重 1,000.0 kg（1 行未填装箱率，未计入） ｜")),
+             qPrintable(bar->text()));
     typeInto(e, 1, "OutterQty", 6);
     typeInto(e, 1, "PackVolume", 0.5);
     typeInto(e, 1, "PackGross", 20);
-    QVERIFY2(bar->text().startsWith(QStringLiteral("装箱估算：105 箱，14.500 m³，毛重 1,100.0 kg")), qPrintable(bar->text()));
-    QVERIFY2(bar->text().endsWith(QStringLiteral("最合适：20'GP")), qPrintable(bar->text()));
+    QVERIFY2(bar->text().startsWith(QStringLiteral("装箱估算：105 箱，14.500 m³，毛重 1,100.0 kg ｜ 最合适：20'GP ｜")),
+             qPrintable(bar->text()));
 
     // The first line deleted: only the appended one is left.
     e.goodsLines->Query2->first();
@@ -288,16 +292,17 @@ void tst_containerload::capacitiesAndUnitsOfTheSheet()
     QCOMPARE(bar->capacities().of[cargo::GP20].volume, 25.0);
     QCOMPARE(bar->capacities().of[cargo::HQ40].volume, 68.0);
     // 100 cartons of 10 ft³ are 28.317 m³: more than this 20'GP takes.
-    QVERIFY2(bar->text().startsWith(QStringLiteral("装箱估算：100 箱，28.317 m³，毛重 997.9 kg ｜ 20'GP 体积 113.3%")),
+    QVERIFY2(bar->text().startsWith(QStringLiteral("装箱估算：100 箱，28.317 m³，毛重 997.9 kg ｜ 最合适：40'GP ｜ "
+                                                   "20'GP 体积 113.3%")),
              qPrintable(bar->text()));
-    QVERIFY(bar->text().endsWith(QStringLiteral("最合适：40'GP")));
 
     // A unit the estimate does not know is taken as m³ and said so.
     e.actModifyExecute();
     e.Query1->edit();
     e.Query1->setValue(QStringLiteral("VolUnit"), QStringLiteral("桶"));
-    QVERIFY2(bar->text().contains(QStringLiteral("1,000.000 m³")), qPrintable(bar->text()));
-    QVERIFY(bar->text().endsWith(QStringLiteral("（体积单位“桶”未识别，按立方米计）")));
+    QVERIFY2(bar->text().startsWith(QStringLiteral("装箱估算：100 箱，1,000.000 m³，毛重 997.9 kg"
+                                                   "（体积单位“桶”未识别，按立方米计） ｜ 最合适：15 × 40'HQ")),
+             qPrintable(bar->text()));
 }
 
 QTEST_MAIN(tst_containerload)
