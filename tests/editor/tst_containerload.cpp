@@ -9,6 +9,7 @@
 #include "frame/ModuleWindows.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetModel.h"
+#include "platform/db/QuietViews.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/EditorWorld.h"
 #include "tests/support/SuiteFixture.h"
@@ -259,6 +260,23 @@ void tst_containerload::summaryFollowsTheLines()
     e.goodsLines->Query2->first();
     e.goodsLines->Query2->remove();
     QVERIFY2(bar->text().startsWith(QStringLiteral("装箱估算：5 箱，2.500 m³，毛重 100.0 kg")), qPrintable(bar->text()));
+
+    // Lines brought in while the views are held, as the intake windows bring them,
+    // count once the views are told.
+    {
+        db::QuietViews held(*e.goodsLines->Query2);
+        for (int i = 0; i < 2; ++i) {
+            db::DataSet &q = *e.goodsLines->Query2;
+            q.append();
+            if (!q.isEditing())
+                q.edit();
+            const QVariantMap values = carton(24);
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                q.setValue(it.key(), it.value());
+            q.post();
+        }
+    }
+    QVERIFY2(bar->text().startsWith(QStringLiteral("装箱估算：9 箱，2.980 m³，毛重 140.0 kg")), qPrintable(bar->text()));
 
     // Cancel (answered yes) brings back the lines as saved.
     w.dialogs.answer(ui::IdOk);
