@@ -8,6 +8,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -60,7 +61,7 @@ ContainerLoadBar::ContainerLoadBar(PellorGoodsLines &lines, db::DataSet *header,
     // A reset is a new sheet, a sort or a batch told at its end: everything is
     // read again, and the capacities with the sheet.
     connect(m_ds, &db::DataSet::layoutReset, this, [this] {
-        m_capacities = readCapacities(frame::IniFilePath());
+        reloadCapacities();
         readUnits();
         recount();
     });
@@ -85,6 +86,22 @@ cargo::Capacities ContainerLoadBar::readCapacities(const QString &iniPath)
     const QString section = QString::fromLatin1(cargo::PreferenceSection);
     return cargo::Capacities::read(
         [&](const QString &key, double def) { return ini.readFloat(section, key, def); });
+}
+
+void ContainerLoadBar::reloadCapacities()
+{
+    const cargo::Capacities now = readCapacities(frame::IniFilePath());
+    if (now == m_capacities)
+        return;
+    m_capacities = now;
+    touch();
+}
+
+void ContainerLoadBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange)
+        reloadCapacities();
+    QFrame::changeEvent(event);
 }
 
 void ContainerLoadBar::findFields()

@@ -53,6 +53,13 @@ public:
     cargo::LineValues lineValues(int row) const;
     // Reads every line again (a new sheet, a batch told only at its end).
     void recount();
+    // Reads the capacities again; the figures follow when they changed.
+    void reloadCapacities();
+
+protected:
+    // The preferences window is modal over the editor: when the editor's window
+    // is active again, capacities changed there apply at once.
+    void changeEvent(QEvent *event) override;
 
 private:
     void lineChanged(int row);

@@ -314,6 +314,12 @@ void tst_containerload::capacitiesAndUnitsOfTheSheet()
                                                    "20'GP 体积 113.3%")),
              qPrintable(bar->text()));
 
+    // Capacities changed in the preferences apply when the editor is active again.
+    ini.writeString(QStringLiteral("ContainerLoad"), QStringLiteral("20GPVolume"), QStringLiteral("30"));
+    QEvent activation(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(bar, &activation);
+    QVERIFY2(bar->text().contains(QStringLiteral("最合适：20'GP ｜ 20'GP 体积 94.4%")), qPrintable(bar->text()));
+
     // A unit the estimate does not know is taken as m³ and said so.
     e.actModifyExecute();
     e.Query1->edit();
