@@ -51,14 +51,14 @@ inline QString payloadKey(int c)
 struct Capacities {
     Capacity of[ContainerCount] = {{28, 21.7}, {58, 26.5}, {68, 26.5}};
 
-    // read(key, default) gives the stored number or the default.
-    template <class Read>
-    static Capacities read(Read &&read)
+    // stored(key, default) gives the stored number or the default.
+    template <class Stored>
+    static Capacities read(Stored &&stored)
     {
         Capacities c;
         for (int i = 0; i < ContainerCount; ++i) {
-            c.of[i].volume = read(volumeKey(i), c.of[i].volume);
-            c.of[i].payload = read(payloadKey(i), c.of[i].payload);
+            c.of[i].volume = stored(volumeKey(i), c.of[i].volume);
+            c.of[i].payload = stored(payloadKey(i), c.of[i].payload);
         }
         return c;
     }
