@@ -132,6 +132,7 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
     wirePictures();
     wireCommands();
     wireExcel();
+    wireFactory();
 
     // The connection of the host's shared map, and the header still without a sheet.
     FileMap1 = new frame::TFileMap(this);
@@ -958,6 +959,10 @@ void TfrPellor_Main::UpdateCommandStates()
     setCommandEnabled(actSecure, sheet && r.security && !e);
     setCommandEnabled(actLock, sheet && r.lock && !e);
     pnlLock->setEnabled(actLock->isEnabled());
+    if (actFactoryExport) {
+        setCommandEnabled(actFactoryExport, sheet);
+        setCommandEnabled(actFactoryImport, e);
+    }
     for (QAction *a : {actCalculator, actHelp, actCustomizeBar, actSupport, actHomePage, actAbout,
                        actGoodsImage})
         setCommandEnabled(a, true);
