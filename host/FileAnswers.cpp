@@ -1,6 +1,6 @@
 #include "host/FileAnswers.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,10 +23,10 @@ void answerFileDialogs(const QString &file)
                 name->setText(path);
             else
                 fd->selectFile(path);
-            fd->accept();
+            static_cast<QDialog *>(fd)->accept();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             QTextStream(stdout) << box->windowTitle() << ": " << box->text() << Qt::endl;
-            if (QAbstractButton *b = box->defaultButton())
+            if (QPushButton *b = box->defaultButton())
                 b->click();
             else
                 box->accept();

@@ -291,37 +291,46 @@ private slots:
         QCOMPARE(w.dialogs.last().caption, QStringLiteral("错误"));
     }
 
-    // What the review shows for a factory's changes: exactly those.
+    // What the review shows for a factory's changes: exactly those (the lines as
+    // each backend gives them back: numbers, padded texts).
     void reviewShowsExactlyTheChanges_data()
     {
+        QTest::addColumn<pellor::test::Backend>("backend");
         QTest::addColumn<QStringList>("edits");
         QTest::addColumn<QStringList>("review");
-        QTest::newRow("three cells and a row deleted")
-            << QStringList{QStringLiteral("G-1|采购价|12.5"), QStringLiteral("G-2|最低订量|500"),
-                           QStringLiteral("G-3|备注|蓝色"), QStringLiteral("G-4|-")}
-            << QStringList{QStringLiteral("修改 G-1 采购价:10→12.5"), QStringLiteral("修改 G-2 最低订量:200→500"),
-                           QStringLiteral("修改 G-3 备注:红色→蓝色"), QStringLiteral("删除 G-4")};
-        QTest::newRow("a text in a price cell")
-            << QStringList{QStringLiteral("G-2|采购价|面议")}
-            << QStringList{QStringLiteral("修改 G-2 采购价:面议!不是数字 [未选]")};
-        QTest::newRow("number as text, part of a carton, a cleared cell")
-            << QStringList{QStringLiteral("G-1|装箱率|12.5"), QStringLiteral("G-3|箱长|"),
-                           QStringLiteral("G-4|箱宽|-3")}
-            << QStringList{QStringLiteral("修改 G-1 装箱率:12.5!不是整数 [未选]"), QStringLiteral("修改 G-3 箱长:60→空"),
-                           QStringLiteral("修改 G-4 箱宽:-3!不能为负数 [未选]")};
-        QTest::newRow("key gone: matched by goods number")
-            << QStringList{QStringLiteral("G-2|PLGoods|"), QStringLiteral("G-2|采购价|21")}
-            << QStringList{QStringLiteral("修改 G-2 采购价:20→21")};
-        QTest::newRow("a row added")
-            << QStringList{QStringLiteral("+N-9|采购价|3")}
-            << QStringList{QStringLiteral("新增 N-9 货号:空→N-9 采购价:空→3")};
-        QTest::newRow("nothing changed") << QStringList{} << QStringList{};
+        const QList<QPair<const char *, pellor::test::Backend>> backends{{"sqlite", pellor::test::Backend::SQLite},
+                                                                        {"postgresql", pellor::test::Backend::PostgreSQL}};
+        for (const auto &[name, b] : backends) {
+            auto row = [name = name, b = b](const char *what) -> QTestData & {
+                return QTest::addRow("%s: %s", name, what) << b;
+            };
+            row("three cells and a row deleted")
+                << QStringList{QStringLiteral("G-1|采购价|12.5"), QStringLiteral("G-2|最低订量|500"),
+                               QStringLiteral("G-3|备注|蓝色"), QStringLiteral("G-4|-")}
+                << QStringList{QStringLiteral("修改 G-1 采购价:10→12.5"), QStringLiteral("修改 G-2 最低订量:200→500"),
+                               QStringLiteral("修改 G-3 备注:红色→蓝色"), QStringLiteral("删除 G-4")};
+            row("a text in a price cell")
+                << QStringList{QStringLiteral("G-2|采购价|面议")}
+                << QStringList{QStringLiteral("修改 G-2 采购价:面议!不是数字 [未选]")};
+            row("number as text, part of a carton, a cleared cell")
+                << QStringList{QStringLiteral("G-1|装箱率|12.5"), QStringLiteral("G-3|箱长|"),
+                               QStringLiteral("G-4|箱宽|-3")}
+                << QStringList{QStringLiteral("修改 G-1 装箱率:12.5!不是整数 [未选]"), QStringLiteral("修改 G-3 箱长:60→空"),
+                               QStringLiteral("修改 G-4 箱宽:-3!不能为负数 [未选]")};
+            row("key gone: matched by goods number")
+                << QStringList{QStringLiteral("G-2|PLGoods|"), QStringLiteral("G-2|采购价|21")}
+                << QStringList{QStringLiteral("修改 G-2 采购价:20→21")};
+            row("a row added")
+                << QStringList{QStringLiteral("+N-9|采购价|3")}
+                << QStringList{QStringLiteral("新增 N-9 货号:空→N-9 采购价:空→3")};
+            row("nothing changed") << QStringList{} << QStringList{};
+        }
     }
     void reviewShowsExactlyTheChanges()
     {
         QFETCH(QStringList, edits);
         QFETCH(QStringList, review);
-        SuiteFixture f;
+        PELLOR_SUITE_FIXTURE(f);
         World w(f);
         TfrPellor_Main &e = w.open(w.sheet);
         const QString sent = w.path(QStringLiteral("sent.xlsx")), back = w.path(QStringLiteral("back.xlsx"));
