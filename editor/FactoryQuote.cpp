@@ -141,6 +141,7 @@ bool writeFactoryWorkbook(const QString &path, const FactorySheet &sheet, db::Da
     }
     book.setRowHeight(L::HeadingRow, 28);
     book.freezeRows(L::HeadingRow);
+    book.printAcross(L::HeadingRow);
 
     // The fields of the columns, found once.
     QVector<int> fieldIndex(columns.size(), -1);

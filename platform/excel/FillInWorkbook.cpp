@@ -202,6 +202,17 @@ void FillInWorkbook::freezeRows(int rows)
         worksheet_freeze_panes(d->sheet, lxw_row_t(rows), 0);
 }
 
+void FillInWorkbook::printAcross(int headingRow)
+{
+    if (!d->sheet)
+        return;
+    worksheet_set_landscape(d->sheet);
+    worksheet_set_paper(d->sheet, 9);   // A4
+    worksheet_fit_to_pages(d->sheet, 1, 0);
+    if (headingRow > 0)
+        worksheet_repeat_rows(d->sheet, lxw_row_t(headingRow - 1), lxw_row_t(headingRow - 1));
+}
+
 void FillInWorkbook::protect()
 {
     if (!d->sheet)

@@ -47,6 +47,9 @@ public:
     // A workbook-wide name for a cell of the sheet ("PellorSheet" -> $A$2).
     void defineName(const QString &name, int row, int column);
     void freezeRows(int rows);
+    // Printed across: landscape, one page wide, the rows up to `headingRow`
+    // repeated on every page.
+    void printAcross(int headingRow);
     // Locks the sheet: only FillIn cells can be changed; rows may still be
     // inserted and deleted, columns sized. No password.
     void protect();
