@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pellor::editor {
 
 namespace {
@@ -120,7 +122,7 @@ void TfrFactoryReview::fill()
             child->setText(0, cell.caption);
             child->setText(1, line.kind == FactoryLine::Added ? QString() : valueText(cell.before));
             if (cell.error.isEmpty()) {
-                child->setText(2, valueText(cell.after));
+                child->setText(2, QStringLiteral("→ ") + valueText(cell.after));
             } else {
                 child->setText(2, cell.shown);
                 child->setText(3, cell.error);
@@ -132,6 +134,10 @@ void TfrFactoryReview::fill()
     }
     for (int c = 0; c < 4; ++c)
         tvLines->resizeColumnToContents(c);
+    // Room for a price or a short text however narrow the values happen to be.
+    for (int c : {1, 2})
+        tvLines->setColumnWidth(c, std::max(tvLines->columnWidth(c), 110));
+    tvLines->setColumnWidth(0, std::max(tvLines->columnWidth(0), 180));
     updateSummary();
 }
 
