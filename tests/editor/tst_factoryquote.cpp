@@ -275,6 +275,7 @@ private slots:
         QVERIFY(xml.contains("<sheetProtection"));
         QVERIFY(xml.contains("<col min=\"1\" max=\"1\"") && xml.contains("hidden=\"1\""));
         QVERIFY(zipEntry(file, "xl/workbook.xml").contains("PellorSheet"));
+        QVERIFY(zipEntry(file, "xl/styles.xml").contains("<protection locked=\"0\"/>"));   // the cells to fill
         QCOMPARE(zipCount(file, QStringLiteral("xl/media/")), 2);
     }
 
