@@ -134,7 +134,7 @@ bool TfrPellor_Main::actFactoryImportExecute()
     if (!isEditing() || !goodsLines->Query2->isActive())
         return false;
     const QString path = ui::dialogs().openFileName(this, QStringLiteral("导入工厂报价"), lastFolder(),
-                                                    QStringLiteral("Excel 工作簿 (*.xlsx);;所有文件 (*)"));
+                                                    QStringLiteral("Excel 工作簿 (*.xlsx *.xls);;所有文件 (*)"));
     if (path.isEmpty())
         return false;
     PageControl1->setCurrentWidget(TabSheet2);

@@ -241,9 +241,10 @@ private slots:
     // one row per line in order under its key, the values we know and the cells
     // to fill, a picture for each line that has one (its own or the master's),
     // the sheet protected.
+    void exportedWorkbook_data() { SuiteFixture::addBackendColumn(); }
     void exportedWorkbook()
     {
-        SuiteFixture f;
+        PELLOR_SUITE_FIXTURE(f);
         World w(f);
         TfrPellor_Main &e = w.open(w.sheet);
         const QString file = w.path(QStringLiteral("a.xlsx"));
