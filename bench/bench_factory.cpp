@@ -189,7 +189,7 @@ PELLOR_BENCH_CASE("factory-export")
     SaveAs dialogs;
     pellor::ui::setDialogService(&dialogs);
     int round = 0;
-    r.ours = pellor::bench::bestOf(3, [&] {
+    r.ours = pellor::bench::bestOf(5, [&] {
         if (!editor.actFactoryExportExecute())
             throw std::runtime_error("export failed");
     }, [&] { dialogs.target = w.folder + QStringLiteral("/ours-%1.xlsx").arg(++round); });
@@ -225,7 +225,7 @@ PELLOR_BENCH_CASE("factory-export")
     }
     round = 0;
     QString rawPath;
-    r.raw = pellor::bench::bestOf(3, [&] { rawWrite(rawPath, rows, int(columns.size()), fills); },
+    r.raw = pellor::bench::bestOf(5, [&] { rawWrite(rawPath, rows, int(columns.size()), fills); },
                                   [&] { rawPath = w.folder + QStringLiteral("/raw-%1.xlsx").arg(++round); });
     r.extra = QStringLiteral("lines=%1 ours_kb=%2 raw_kb=%3")
                   .arg(kLines)

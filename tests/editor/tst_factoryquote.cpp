@@ -416,18 +416,23 @@ private slots:
     // anything is shown or changed.
     void otherWorkbookRefused_data()
     {
+        QTest::addColumn<pellor::test::Backend>("backend");
         QTest::addColumn<bool>("ours");
         QTest::addColumn<QString>("text");
-        QTest::newRow("another sheet's") << true
-                                         << QStringLiteral("该工作簿是询价单“XJ-A”的工厂报价，不是当前的询价单“XJ-B”，不能导入！");
-        QTest::newRow("not written for a factory")
-            << false << QStringLiteral("该文件不是询价单导出给工厂报价的工作簿，不能导入！");
+        const QList<QPair<const char *, pellor::test::Backend>> backends{{"sqlite", pellor::test::Backend::SQLite},
+                                                                        {"postgresql", pellor::test::Backend::PostgreSQL}};
+        for (const auto &[name, b] : backends) {
+            QTest::addRow("%s: another sheet's", name)
+                << b << true << QStringLiteral("该工作簿是询价单“XJ-A”的工厂报价，不是当前的询价单“XJ-B”，不能导入！");
+            QTest::addRow("%s: not written for a factory", name)
+                << b << false << QStringLiteral("该文件不是询价单导出给工厂报价的工作簿，不能导入！");
+        }
     }
     void otherWorkbookRefused()
     {
         QFETCH(bool, ours);
         QFETCH(QString, text);
-        SuiteFixture f;
+        PELLOR_SUITE_FIXTURE(f);
         World w(f);
         const QString file = w.path(QStringLiteral("a.xlsx"));
         TfrPellor_Main &e = w.open(w.sheet);
