@@ -135,6 +135,7 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
     wireExcel();
     // Cartons, volume and container fill of the lines, under the grid.
     editor::ContainerLoadBar::attach(*goodsLines, Query1);
+    wireFactory();
 
     // The connection of the host's shared map, and the header still without a sheet.
     FileMap1 = new frame::TFileMap(this);
@@ -961,6 +962,10 @@ void TfrPellor_Main::UpdateCommandStates()
     setCommandEnabled(actSecure, sheet && r.security && !e);
     setCommandEnabled(actLock, sheet && r.lock && !e);
     pnlLock->setEnabled(actLock->isEnabled());
+    if (actFactoryExport) {
+        setCommandEnabled(actFactoryExport, sheet);
+        setCommandEnabled(actFactoryImport, e);
+    }
     for (QAction *a : {actCalculator, actHelp, actCustomizeBar, actSupport, actHomePage, actAbout,
                        actGoodsImage})
         setCommandEnabled(a, true);

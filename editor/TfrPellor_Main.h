@@ -136,6 +136,13 @@ public:
     void actImportExecute();
     // The Excel button: the import window over the goods grid, while editing.
     void actExcelExecute();
+    // The factory's workbook (editor/TfrPellor_Main_Factory.cpp): written for a
+    // shown sheet; read back, reviewed and applied to the lines while editing.
+    // True when a workbook was written / changes were applied.
+    bool actFactoryExportExecute();
+    bool actFactoryImportExecute();
+    QAction *actFactoryExport = nullptr;
+    QAction *actFactoryImport = nullptr;
     void actNewExecute();
     void actNewNullExecute();
     void actCopyExecute();
@@ -325,6 +332,7 @@ private:
     void wirePictures();
     void wireCommands();
     void wireExcel();
+    void wireFactory();
     void readTabSwitches();
     void writeTabSwitches();
     // Caption and lock look; announce: tell the host a sheet was loaded.

@@ -11,9 +11,13 @@
 //                                     sheet at once when asked
 //   corvanta --dump-workbook FILE [--sheet N]
 //                                     prints a workbook's sheets as CSV
+//   corvanta ... --trigger a,b --answer-file FILE
+//                                     runs editor commands in turn, their file
+//                                     dialogs answered with FILE
 #include "host/BatchPrint.h"
 #include "host/DemoSetup.h"
 #include "host/DumpWorkbook.h"
+#include "host/FileAnswers.h"
 #include "host/HostWindow.h"
 #include "host/LoginDialog.h"
 #include "host/PictureTour.h"
@@ -124,11 +128,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption dumpSheet(QStringLiteral("sheet"), QStringLiteral("With --dump-workbook: only sheet <n>."),
                                        QStringLiteral("n"));
     parser.addOptions({dumpWorkbook, dumpSheet});
+    const QCommandLineOption answerFile(QStringLiteral("answer-file"),
+                                        QStringLiteral("Answer the module's file dialogs with <file> (with --trigger)."),
+                                        QStringLiteral("file"));
+    parser.addOption(answerFile);
     parser.process(app);
     if (parser.isSet(dumpWorkbook)) {
         QTextStream out(stdout), err(stderr);
         return host::dumpWorkbook(parser.value(dumpWorkbook), parser.value(dumpSheet).toInt(), out, err);
     }
+    if (parser.isSet(answerFile))
+        host::answerFileDialogs(parser.value(answerFile));
 
     if (parser.isSet(createDemo)) {
         QString summary, error;
@@ -209,8 +219,10 @@ int main(int argc, char *argv[])
         QTimer::singleShot(0, &window, [&window, id = parser.value(open).toInt()] { window.openDocument(id); });
     if (parser.isSet(trigger))
         QTimer::singleShot(900, &window, [&window, name = parser.value(trigger)] {
-            if (!host::triggerModuleCommand(&window, name))
-                window.log(QStringLiteral("命令 %1 不可用").arg(name));
+            // Several commands, comma-separated, run one after the other.
+            for (const QString &one : name.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (!host::triggerModuleCommand(&window, one.trimmed()))
+                    window.log(QStringLiteral("命令 %1 不可用").arg(one));
         });
     if (parser.isSet(command)) {
         const QString name = parser.value(command);
