@@ -244,6 +244,7 @@ QWidget *TfrPellor_Option::buildHabitPage()
     auto *lay = new QVBoxLayout(page);
     lay->addWidget(cbHighLightTempGoods);
     lay->addLayout(colourRow);
+    lay->addWidget(buildCompareBox(page));
     lay->addStretch(1);
 
     connect(cbHighLightTempGoods, &QCheckBox::clicked, this, [this] { m_localChanged = true; });
@@ -494,6 +495,7 @@ void TfrPellor_Option::ReadLocalSettings()
         m_rows[r].dec->setValue(ini.readInteger(kSection, QLatin1String(kRows[r].decKey), kRows[r].defaultDec));
     cbDelimited->setChecked(ini.readBool(kSection, QStringLiteral("ShowDelimitor"), true));
     cbDisplayByFormart->setChecked(ini.readBool(kSection, QStringLiteral("DisplayByFormat"), true));
+    readCompareLimits();
 }
 
 void TfrPellor_Option::WriteLocalSettings()
@@ -509,6 +511,7 @@ void TfrPellor_Option::WriteLocalSettings()
     ini.writeBool(kSection, QStringLiteral("DisplayByFormat"), cbDisplayByFormart->isChecked());
     for (int r = 0; r < FormatRowCount; ++r)
         ini.writeString(kSection, QLatin1String(kRows[r].formatKey), m_rows[r].format->text());
+    writeCompareLimits();
     m_localChanged = false;
 }
 
