@@ -14,29 +14,32 @@ namespace pellor {
 namespace {
 
 // The latest priced line of another sheet and of a live purchase order are found
-// by their keys first (one index walk per goods number each), their price and date
-// joined afterwards. A reference without a date is older than any dated one; ties
-// on the date go to the later sheet or order, then the later line.
+// by their keys first (one walk of a covering index per goods number each), their
+// price and date read by key afterwards. The keys are worked out once for each
+// goods number (MATERIALIZED: a planner that folded them into the outer query
+// would work each out as often as it is used). A reference without a date is older
+// than any dated one; ties on the date go to the later sheet or order, then the
+// later line.
 const char *const kFiguresSql =
-    "SELECT S.GoodsNo, IA.UnitCost, %2, PA.UnitCost, %3, S.SupplierPrice, %4"
-    " FROM (SELECT G.GoodsNo,"
+    "WITH S AS MATERIALIZED (SELECT G.GoodsNo,"
     "  (SELECT A.PLGoods FROM PellorGoods A JOIN Pellor B ON B.Pellor = A.Pellor"
     "    WHERE A.GoodsNo = G.GoodsNo AND A.Pellor <> :Pellor AND A.UnitCost > 0"
-    "    ORDER BY CASE WHEN B.QuoteDate IS NULL THEN 1 ELSE 0 END, B.QuoteDate DESC, A.Pellor DESC,"
-    "    A.IndexNo DESC LIMIT 1) AS InquiryLine,"
+    "    ORDER BY B.QuoteDate DESC NULLS LAST, A.Pellor DESC, A.IndexNo DESC LIMIT 1) AS InquiryLine,"
     "  (SELECT A.PurchaseGoods FROM PurchaseGoods A JOIN Purchase B ON B.Purchase = A.Purchase"
     "    WHERE A.GoodsNo = G.GoodsNo AND B.Deleted = FALSE AND A.UnitCost > 0"
-    "    ORDER BY CASE WHEN B.PurchaseDate IS NULL THEN 1 ELSE 0 END, B.PurchaseDate DESC, A.Purchase DESC,"
-    "    A.PurchaseGoods DESC LIMIT 1) AS PurchaseLine,"
+    "    ORDER BY B.PurchaseDate DESC NULLS LAST, A.Purchase DESC, A.PurchaseGoods DESC LIMIT 1) AS PurchaseLine"
+    "  FROM (%1) G)"
+    " SELECT S.GoodsNo,"
+    "  (SELECT A.UnitCost FROM PellorGoods A WHERE A.PLGoods = S.InquiryLine),"
+    "  (SELECT %2 FROM PellorGoods A JOIN Pellor B ON B.Pellor = A.Pellor WHERE A.PLGoods = S.InquiryLine),"
+    "  (SELECT A.UnitCost FROM PurchaseGoods A WHERE A.PurchaseGoods = S.PurchaseLine),"
+    "  (SELECT %3 FROM PurchaseGoods A JOIN Purchase B ON B.Purchase = A.Purchase"
+    "    WHERE A.PurchaseGoods = S.PurchaseLine),"
     "  (SELECT MIN(N.UnitCost) FROM GNfirm N JOIN Goods D ON D.Goods = N.Goods"
-    "    WHERE D.GoodsNo = G.GoodsNo AND N.UnitCost > 0) AS SupplierPrice,"
-    "  (SELECT MAX(N.CDate) FROM GNfirm N JOIN Goods D ON D.Goods = N.Goods"
-    "    WHERE D.GoodsNo = G.GoodsNo AND N.UnitCost > 0) AS SupplierDate"
-    "  FROM (%1) G) S"
-    " LEFT JOIN PellorGoods IA ON IA.PLGoods = S.InquiryLine"
-    " LEFT JOIN Pellor IB ON IB.Pellor = IA.Pellor"
-    " LEFT JOIN PurchaseGoods PA ON PA.PurchaseGoods = S.PurchaseLine"
-    " LEFT JOIN Purchase PB ON PB.Purchase = PA.Purchase";
+    "    WHERE D.GoodsNo = S.GoodsNo AND N.UnitCost > 0),"
+    "  (SELECT %4 FROM GNfirm N JOIN Goods D ON D.Goods = N.Goods"
+    "    WHERE D.GoodsNo = S.GoodsNo AND N.UnitCost > 0)"
+    " FROM S";
 
 const char *const kSheetGoodsSql =
     "SELECT DISTINCT GoodsNo FROM PellorGoods WHERE Pellor = :Pellor AND GoodsNo IS NOT NULL";
@@ -48,9 +51,9 @@ constexpr int kGroup = 64;
 QString figuresSql(db::Provider p, const QString &goodsSet)
 {
     return QString::fromLatin1(kFiguresSql)
-        .arg(goodsSet, db::Dialect::formatDate(p, QStringLiteral("IB.QuoteDate")),
-             db::Dialect::formatDate(p, QStringLiteral("PB.PurchaseDate")),
-             db::Dialect::formatDate(p, QStringLiteral("S.SupplierDate")));
+        .arg(goodsSet, db::Dialect::formatDate(p, QStringLiteral("B.QuoteDate")),
+             db::Dialect::formatDate(p, QStringLiteral("B.PurchaseDate")),
+             db::Dialect::formatDate(p, QStringLiteral("MAX(N.CDate)")));
 }
 
 double priceOf(const QVariant &v)
