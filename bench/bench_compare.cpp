@@ -201,10 +201,11 @@ PELLOR_BENCH_DB_CASE("compare-load")
     return r;
 }
 
-// Typing into a 2,000-line sheet with the comparison on (ours) and off (raw):
-// a price on every line, and goods numbers the sheet does not yet know on 200
-// lines (each fetched for its line alone), every cell of the band and the price
-// read back as the grid draws it.
+// Typing into a 2,000-line sheet with the comparison on (ours) and off (raw): a
+// price typed into every line, with the price cell and every cell of the band read
+// back as the grid draws them. Beside it (extra), typing goods numbers the sheet
+// does not hold yet into 200 lines, each fetched for its line alone, with the
+// comparison on and off.
 PELLOR_BENCH_DB_CASE("compare-typing")
 {
     pellor::bench::Result r;
@@ -219,36 +220,50 @@ PELLOR_BENCH_DB_CASE("compare-typing")
     lines.setUser(1);
     lines.reopen(sheet);
     lines.setEditable(true);
+    pellor::PriceComparison &cmp = *lines.comparison();
     pellor::db::DataSetModel &m = *lines.model;
     const int price = m.columnOf(QStringLiteral("UnitCost"));
     const int goodsNo = m.columnOf(QStringLiteral("GoodsNo"));
     const int first = m.columnOf(pellor::PriceComparison::columnKeys().first());
     constexpr int goodsTypings = 200;
     qint64 sink = 0;
-    const auto typing = [&] {
+    const auto typePrices = [&] {
         for (int row = 0; row < kSheetLines; ++row) {
             m.setData(m.index(row, price), 9.5 + (row % 7) * 0.5);
             for (int col : {price, first, first + 1, first + 2, first + 3, first + 4, first + 5})
                 for (int role : {int(Qt::DisplayRole), int(Qt::BackgroundRole), int(Qt::ToolTipRole)})
                     sink += m.index(row, col).data(role).isValid() ? 1 : 0;
         }
-        // Numbers of the history the sheet does not hold (it holds every tenth).
-        for (int i = 0; i < goodsTypings; ++i)
-            m.setData(m.index(i * 10, goodsNo), QStringLiteral("G%1").arg(i * 10 + 3, 5, 10, QLatin1Char('0')));
         lines.Query2->post();
     };
-    const auto reset = [&] {
-        lines.cancelUpdates();
-        lines.comparison()->load(sheet);
+    // Numbers of the history the sheet does not hold (it holds every tenth).
+    const auto typeGoods = [&] {
+        for (int i = 0; i < goodsTypings; ++i)
+            m.setData(m.index(i * 10, goodsNo), QStringLiteral("G%1").arg(i * 10 + 2, 5, 10, QLatin1Char('0')));
+        lines.Query2->post();
     };
-    r.ours = pellor::bench::bestOf(3, typing, reset);
-    const int statements = lines.comparison()->statementCount();
-    lines.comparison()->setEnabled(false);
-    r.raw = pellor::bench::bestOf(3, typing, [&] { lines.cancelUpdates(); });
-    r.extra = QStringLiteral("lines=%1 prices_typed=%1 goods_numbers_typed=%2 statements=%3")
+    const auto reload = [&] {
+        lines.cancelUpdates();
+        cmp.load(sheet);
+    };
+    reload();
+    r.ours = pellor::bench::bestOfOn(backend, 3, typePrices, reload);
+    const int before = cmp.statementCount();
+    const double goodsOn = pellor::bench::bestOfOn(backend, 3, typeGoods, reload);
+    const int fetched = cmp.statementCount() - before - 3;   // less the three reloads
+    cmp.setEnabled(false);
+    const auto plain = [&] { lines.cancelUpdates(); };
+    r.raw = pellor::bench::bestOfOn(backend, 3, typePrices, plain);
+    const double goodsOff = pellor::bench::bestOfOn(backend, 3, typeGoods, plain);
+    r.extra = QStringLiteral("prices_typed=%1 per_price_us=%2 plain_per_price_us=%3 goods_numbers_typed=%4"
+                             " per_goods_number_ms=%5 plain_per_goods_number_ms=%6 fetches=%7")
                   .arg(kSheetLines)
+                  .arg(r.ours * 1e6 / kSheetLines, 0, 'f', 1)
+                  .arg(r.raw * 1e6 / kSheetLines, 0, 'f', 1)
                   .arg(goodsTypings)
-                  .arg(statements);
+                  .arg(goodsOn * 1e3 / goodsTypings, 0, 'f', 3)
+                  .arg(goodsOff * 1e3 / goodsTypings, 0, 'f', 3)
+                  .arg(fetched);
     if (sink < 0)
         r.extra += QStringLiteral(" sink");
     return r;

@@ -27,7 +27,7 @@ QGroupBox *TfrPellor_Option::buildCompareBox(QWidget *page)
     edCompareReferenceAge->setSuffix(QStringLiteral(" 天"));
     auto *form = new QFormLayout(box);
     form->addRow(QStringLiteral("单价高出上次采购价超过："), edComparePriceRise);
-    form->addRow(QStringLiteral("最近参考价早于："), edCompareReferenceAge);
+    form->addRow(QStringLiteral("最近参考价距今超过："), edCompareReferenceAge);
     connect(edComparePriceRise, &QDoubleSpinBox::valueChanged, this, [this] { m_localChanged = true; });
     connect(edCompareReferenceAge, &QSpinBox::valueChanged, this, [this] { m_localChanged = true; });
     return box;
