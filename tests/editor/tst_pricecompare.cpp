@@ -4,14 +4,18 @@
 #include "editor/BandedGrid.h"
 #include "editor/PellorGoodsLines.h"
 #include "editor/PriceComparison.h"
+#include "editor/TfrPellor_Main.h"
+#include "frame/ModuleWindows.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/QuietViews.h"
+#include "tests/support/EditorWorld.h"
 #include "tests/support/SuiteFixture.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTest>
@@ -161,6 +165,7 @@ private slots:
     void figuresFollowTheLines_data() { SuiteFixture::addBackendColumn(); }
     void figuresFollowTheLines();
     void bandHiddenUntilShown();
+    void editorKeepsTheBandToItself();
 
 private:
     std::unique_ptr<pellor::test::TestEnv> m_env;
@@ -302,6 +307,41 @@ void tst_pricecompare::bandHiddenUntilShown()
     }   // the window closes: the layout goes to the user store
     Sheet again(f, own);
     QVERIFY(again.lines.dgGoods->isColumnShown(QStringLiteral("CmpChange")));
+}
+
+void tst_pricecompare::editorKeepsTheBandToItself()
+{
+    // The editor reads the limits of the local preferences when it opens.
+    {
+        QFile ini(m_env->iniPath());
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Pellor]\nComparePriceRise=50\nCompareReferenceAge=30\n");
+    }
+    SuiteFixture f;
+    pellor::test::EditorWorld world(f);
+    const int p = world.ownSheet(QStringLiteral("XJ-E"), 2, {});
+    pellor::TfrPellor_Main &e = world.open(p);
+    QCOMPARE(e.goodsLines->comparison()->limits().risePercent, 50.0);
+    QCOMPARE(e.goodsLines->comparison()->limits().ageDays, 30);
+
+    // The band's columns are no fields of the lines: the Excel import, which offers
+    // the grid's shown columns as places for a sheet's columns, leaves them out.
+    pellor::editor::BandedGrid *g = e.goodsLines->dgGoods;
+    for (int b = 0; b < g->bands().size(); ++b)
+        if (g->bands().at(b).caption == PriceComparison::bandCaption())
+            g->setBandVisible(b, true);
+    QVERIFY(g->isColumnShown(QStringLiteral("CmpInquiryPrice")));
+    QStringList offered;
+    pellor::frame::ExcelImport::setRunner([&](pellor::frame::ImportGrid &grid) {
+        for (const pellor::frame::ImportColumn &c : grid.visibleColumns())
+            offered << c.fieldName;
+    });
+    e.actModifyExecute();
+    e.goodsLines->actExcel->trigger();
+    pellor::frame::ExcelImport::clear();
+    QVERIFY(offered.contains(QStringLiteral("UnitCost")));
+    for (const QString &key : PriceComparison::columnKeys())
+        QVERIFY2(!offered.contains(key), qPrintable(key));
 }
 
 QTEST_MAIN(tst_pricecompare)
