@@ -248,6 +248,7 @@ QWidget *TfrPellor_Option::buildHabitPage()
     lay->addLayout(colourRow);
     gbContainerLoad = new ContainerCapacityBox(page);
     lay->addWidget(gbContainerLoad);
+    lay->addWidget(buildCompareBox(page));
     lay->addStretch(1);
 
     connect(cbHighLightTempGoods, &QCheckBox::clicked, this, [this] { m_localChanged = true; });
@@ -500,6 +501,7 @@ void TfrPellor_Option::ReadLocalSettings()
     cbDelimited->setChecked(ini.readBool(kSection, QStringLiteral("ShowDelimitor"), true));
     cbDisplayByFormart->setChecked(ini.readBool(kSection, QStringLiteral("DisplayByFormat"), true));
     gbContainerLoad->read(ini);
+    readCompareLimits();
 }
 
 void TfrPellor_Option::WriteLocalSettings()
@@ -516,6 +518,7 @@ void TfrPellor_Option::WriteLocalSettings()
     for (int r = 0; r < FormatRowCount; ++r)
         ini.writeString(kSection, QLatin1String(kRows[r].formatKey), m_rows[r].format->text());
     gbContainerLoad->write(ini);
+    writeCompareLimits();
     m_localChanged = false;
 }
 

@@ -19,6 +19,8 @@
 #include <functional>
 
 class QCheckBox;
+class QDoubleSpinBox;
+class QGroupBox;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -108,6 +110,10 @@ public:
     QFrame *pnlTGColor = nullptr;
     ContainerCapacityBox *gbContainerLoad = nullptr;   // capacities of the load estimate
 
+    // page "操作习惯": the limits of the price comparison on the goods lines
+    QDoubleSpinBox *edComparePriceRise = nullptr;
+    QSpinBox *edCompareReferenceAge = nullptr;
+
     // page "显示格式"
     QSpinBox *edGoodsWgtDec = nullptr;
     QSpinBox *edGoodsLenDec = nullptr;
@@ -146,6 +152,9 @@ private:
     QWidget *buildBasicPage();
     QWidget *buildHabitPage();
     QWidget *buildFormatPage();
+    QGroupBox *buildCompareBox(QWidget *page);
+    void readCompareLimits();
+    void writeCompareLimits();
     void openData();
     void updateFormat(FormatRow row);
     void Query1BeforePost(db::DataSet &ds);

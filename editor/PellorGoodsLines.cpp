@@ -1,6 +1,7 @@
 #include "editor/PellorGoodsLines.h"
 
 #include "editor/BandedGrid.h"
+#include "editor/PriceComparison.h"
 #include "frame/Colors.h"
 #include "frame/CreationWindows.h"
 #include "frame/HostLibs.h"
@@ -93,6 +94,7 @@ QStringList gridColumns()
     QStringList out;
     for (const ColumnSpec &c : kColumns)
         out.append(QString::fromLatin1(c.field));
+    out.append(PriceComparison::columnKeys());
     return out;
 }
 
@@ -117,6 +119,8 @@ QList<editor::GridBand> designedBands()
                       "PackVolume"}),
         band("其它", {"Color", "Sampled", "Remark", "NullField1", "NullField2", "NullField3",
                       "NullField4"}),
+        // The price comparison: hidden until the user shows it.
+        editor::GridBand{PriceComparison::bandCaption(), PriceComparison::columnKeys(), false},
     };
 }
 
@@ -174,6 +178,8 @@ QHash<QString, int> designedWidths(const editor::BandedGrid &grid)
         const QString key = QString::fromLatin1(c.field);
         w.insert(key, grid.widthForContent(key, QString::fromUtf8(c.label)));
     }
+    for (const QString &key : PriceComparison::columnKeys())
+        w.insert(key, grid.widthForContent(key, PriceComparison::usualContent(key)));
     return w;
 }
 
@@ -344,6 +350,9 @@ PellorGoodsLines::PellorGoodsLines(db::Connection *connection, QWidget *parentWi
 
     model = new db::DataSetModel(Query2, this);
     model->setColumns(gridColumns());
+    m_compare = new PriceComparison(connection, Query2, this);
+    m_compare->attach(model);
+    connect(Query2, &db::DataSet::layoutReset, this, [this] { m_compare->fetchPending(); });
     model->decorate = [this](int row, int column, int role) { return decorate(row, column, role); };
 
     memoDialog = defaultMemoDialog;
@@ -576,12 +585,14 @@ void PellorGoodsLines::reopen(int pellorId)
         if (db::Field *f = Query2->findField(QString::fromLatin1(c.field)))
             f->setDisplayLabel(QString::fromUtf8(c.label));
     applyFormats();
+    m_compare->load(pellorId);
     syncGridToLine();
     updateActions();
 }
 
 void PellorGoodsLines::close()
 {
+    m_compare->clear();
     Query2->close();
     qProduct->close();
     updateActions();
@@ -802,6 +813,7 @@ void PellorGoodsLines::Query2FieldChange(db::Field &field)
 {
     // Every value set on a line passes here (a copied line sets each field): the
     // length rules out most names before any comparison.
+    m_compare->fieldChanged(field);
     const QString name = field.name();
     if (name.size() == 7 && sameName(name, "GoodsNo")) {
         if (m_goodsLookup && !m_inLookup)
@@ -1135,6 +1147,9 @@ void PellorGoodsLines::addCellMarks(QObject *owner, std::function<QVariant(int, 
 
 QVariant PellorGoodsLines::decorate(int row, int column, int role) const
 {
+    const QVariant compared = m_compare->data(row, column, role);
+    if (compared.isValid())
+        return compared;
     for (const auto &m : m_cellMarks) {
         if (!m.first)
             continue;

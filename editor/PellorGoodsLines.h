@@ -39,6 +39,8 @@ class BandedGrid;
 
 namespace pellor {
 
+class PriceComparison;
+
 // RoundTo(x, n): a positive x, taken as the decimal the user sees (15 significant
 // digits), written with n decimals and read back (halves away from zero, so
 // 0.0125 gives 0.013 although its double lies just below); zero, negative values
@@ -161,6 +163,9 @@ public:
     // that cannot be read on the highlight.
     static QColor highlightTextColor(const QColor &text, const QColor &highlight);
 
+    // The price comparison of the lines (the band "比价" and the marks on the price).
+    PriceComparison *comparison() const { return m_compare; }
+
     // ---- layout ----
     void saveLayout() const;
     void restoreLayout();
@@ -221,6 +226,7 @@ private:
     db::Field *m_packFields[4] = {};   // PackL, PackW, PackH, PackVolume of Query2
     bool m_syncing = false;
     int m_refusedEdits = 0;                // cell values the lines refused so far
+    PriceComparison *m_compare = nullptr;
 };
 
 } // namespace pellor

@@ -4,7 +4,9 @@
 #include "editor/EditorImages.h"
 #include "editor/ModuleHelp.h"
 #include "editor/PellorGoodsLines.h"
+#include "editor/PriceComparison.h"
 #include "editor/StatusPanel.h"
+#include "frame/CompareSettings.h"
 #include "frame/Connections.h"
 #include "frame/DbControls.h"
 #include "frame/Exports.h"
@@ -156,6 +158,7 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
 
     // Display preferences of section "Pellor" (formats of the line fields).
     goodsLines->applyPreferences(PellorGoodsLines::readPreferences(frame::IniFilePath()));
+    goodsLines->comparison()->setLimits(frame::readCompareLimits(frame::IniFilePath()));
     readTabSwitches();
 
     applyCaptionAndLock(false);   // nothing is loaded yet: the host hears of loads only

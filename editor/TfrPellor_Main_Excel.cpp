@@ -7,6 +7,7 @@
 #include "editor/TfrPellor_Main.h"
 
 #include "frame/ModuleWindows.h"
+#include "platform/db/DataSet.h"
 
 #include <QAction>
 
@@ -25,6 +26,9 @@ public:
         if (!grid)
             return out;
         for (const QString &key : grid->shownColumns()) {
+            // Columns shown for reading only (the price comparison) are no place for data.
+            if (!m_lines.Query2->findField(key))
+                continue;
             const int column = grid->columnOfKey(key);
             QString caption = column >= 0 && grid->sourceModel()
                                   ? grid->sourceModel()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()

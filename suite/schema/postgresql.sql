@@ -64,6 +64,9 @@ CREATE TABLE Pellor (
 CREATE UNIQUE INDEX ixPellorQuoteNo ON Pellor (UPPER(QuoteNo));
 CREATE INDEX ixPellorUsers ON Pellor (Users);
 CREATE INDEX ixPellorNfirm ON Pellor (Nfirm);
+-- The inquiry date by key without the row: the price history reads it for every
+-- earlier line of a goods number.
+CREATE INDEX ixPellorQuoteDate ON Pellor (Pellor, QuoteDate);
 
 CREATE TABLE PellorGoods (
     PLGoods         VARCHAR(38) NOT NULL PRIMARY KEY,
@@ -113,7 +116,9 @@ CREATE TABLE PellorGoods (
     Picture         BYTEA
 );
 CREATE INDEX ixPellorGoodsPellor ON PellorGoods (Pellor, IndexNo);
-CREATE INDEX ixPellorGoodsGoodsNo ON PellorGoods (GoodsNo);
+-- The lines of a goods number with what the price history needs of them, so that
+-- it is read from the index alone.
+CREATE INDEX ixPellorGoodsGoodsNo ON PellorGoods (GoodsNo, Pellor, UnitCost, IndexNo, PLGoods);
 
 -- Files linked to documents of any type (only the path is kept).
 CREATE TABLE FILELIST (
@@ -334,7 +339,7 @@ CREATE TABLE GNfirm (
     CDate           TIMESTAMP,
     Remark          VARCHAR(200)
 );
-CREATE INDEX ixGNfirmGoods ON GNfirm (Goods);
+CREATE INDEX ixGNfirmGoods ON GNfirm (Goods, UnitCost, CDate);
 
 -- ---- other documents of the suite ----
 
@@ -358,7 +363,8 @@ CREATE TABLE PurchaseGoods (
     Quantity        DOUBLE PRECISION
 );
 CREATE INDEX ixPurchaseGoodsPurchase ON PurchaseGoods (Purchase);
-CREATE INDEX ixPurchaseGoodsGoodsNo ON PurchaseGoods (GoodsNo);
+CREATE INDEX ixPurchaseGoodsGoodsNo ON PurchaseGoods (GoodsNo, Purchase, UnitCost, PurchaseGoods);
+CREATE INDEX ixPurchaseDate ON Purchase (Purchase, Deleted, PurchaseDate);
 
 -- Export quotations (document type 2) and their goods. Unit, Color, Material and
 -- the packing materials of a line are keys of the lookup tables.

@@ -47,6 +47,9 @@ CREATE TABLE Pellor (
 CREATE UNIQUE INDEX ixPellorQuoteNo ON Pellor (QuoteNo COLLATE NOCASE);
 CREATE INDEX ixPellorUsers ON Pellor (Users);
 CREATE INDEX ixPellorNfirm ON Pellor (Nfirm);
+-- The inquiry date by key without the row: the price history reads it for every
+-- earlier line of a goods number.
+CREATE INDEX ixPellorQuoteDate ON Pellor (Pellor, QuoteDate);
 
 CREATE TABLE PellorGoods (
     PLGoods         VARCHAR(38) NOT NULL PRIMARY KEY CHECK (length(PLGoods) <= 38),
@@ -96,7 +99,9 @@ CREATE TABLE PellorGoods (
     Picture         BLOB
 );
 CREATE INDEX ixPellorGoodsPellor ON PellorGoods (Pellor, IndexNo);
-CREATE INDEX ixPellorGoodsGoodsNo ON PellorGoods (GoodsNo);
+-- The lines of a goods number with what the price history needs of them, so that
+-- it is read from the index alone.
+CREATE INDEX ixPellorGoodsGoodsNo ON PellorGoods (GoodsNo, Pellor, UnitCost, IndexNo, PLGoods);
 
 -- Files linked to documents of any type (only the path is kept).
 CREATE TABLE FILELIST (
@@ -317,7 +322,7 @@ CREATE TABLE GNfirm (
     CDate           TIMESTAMP,
     Remark          VARCHAR(200) CHECK (length(Remark) <= 200)
 );
-CREATE INDEX ixGNfirmGoods ON GNfirm (Goods);
+CREATE INDEX ixGNfirmGoods ON GNfirm (Goods, UnitCost, CDate);
 
 -- ---- other documents of the suite ----
 
@@ -341,7 +346,8 @@ CREATE TABLE PurchaseGoods (
     Quantity        REAL
 );
 CREATE INDEX ixPurchaseGoodsPurchase ON PurchaseGoods (Purchase);
-CREATE INDEX ixPurchaseGoodsGoodsNo ON PurchaseGoods (GoodsNo);
+CREATE INDEX ixPurchaseGoodsGoodsNo ON PurchaseGoods (GoodsNo, Purchase, UnitCost, PurchaseGoods);
+CREATE INDEX ixPurchaseDate ON Purchase (Purchase, Deleted, PurchaseDate);
 
 -- Export quotations (document type 2) and their goods. Unit, Color, Material and
 -- the packing materials of a line are keys of the lookup tables.
