@@ -11,7 +11,7 @@ OUT=build/fuzz
 mkdir -p "$OUT"
 CXXFLAGS="-std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. $(pkg-config --cflags Qt6Core)"
 LIBS="$(pkg-config --libs Qt6Core) -lzip -lfreexl"
-SRCS="platform/excel/Book.cpp platform/excel/XlsxReader.cpp platform/excel/XlsReader.cpp platform/excel/CsvReader.cpp"
+SRCS="platform/excel/Biff.cpp platform/excel/Book.cpp platform/excel/XlsxReader.cpp platform/excel/XlsReader.cpp platform/excel/CsvReader.cpp"
 status=0
 for kind in xlsx csv xls; do
   bin="$OUT/fuzz_$kind"

@@ -1,10 +1,14 @@
 // .xls (BIFF) through FreeXL. FreeXL parses the whole file when it opens it, so
 // the cells are taken over into GridSheets at once and the handle is released.
+// FreeXL gives booleans as 1 and 0, error cells as their codes and formulas as
+// empty cells: those cells are read from the workbook stream ourselves (Biff.h)
+// and given as the .xlsx reader gives them.
 //
 // FreeXL is C parsing untrusted bytes, and crafted files have been seen to make it
 // write out of bounds. It therefore runs in a child process that hands the cells
 // back over a pipe: a file that brings FreeXL down is a damaged file, not a crash
 // of the program, and one that keeps it busy too long is given up.
+#include "platform/excel/Biff.h"
 #include "platform/excel/Book.h"
 
 #include <QDataStream>
@@ -68,6 +72,18 @@ QVariant textDate(const char *text, int type)
 } // namespace
 
 namespace {
+
+// Our own cells of the sheet FreeXL calls `name`, the `index`-th of
+// `count`: by name, or by place when the names were decoded differently.
+const QVector<biff::Cell> *ownCellsOf(const QVector<biff::SheetCells> &sheets, const QString &name, int index,
+                                      int count)
+{
+    for (const biff::SheetCells &s : sheets)
+        if (s.name == name)
+            return &s.cells;
+    return sheets.size() == count ? &sheets.at(index).cells : nullptr;
+}
+
 std::unique_ptr<XlsBook> readXls(const QString &path, const QString &fileName)
 {
     Handle handle;
@@ -92,6 +108,15 @@ std::unique_ptr<XlsBook> readXls(const QString &path, const QString &fileName)
     unsigned int sheets = 0;
     if (freexl_get_info(handle.h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK)
         throw BookError(fileName, QStringLiteral("文件已损坏"));
+
+    // Our own reading of those cells; a stream we cannot read leaves FreeXL's values.
+    QVector<biff::SheetCells> own;
+    {
+        QFile file(path);
+        QByteArray stream;
+        if (file.open(QIODevice::ReadOnly) && biff::workbookStream(file.readAll(), &stream))
+            own = biff::ownCells(stream);
+    }
 
     auto book = std::make_unique<XlsBook>(fileName);
     for (unsigned short i = 0; i < sheets && i < 4096; ++i) {
@@ -138,6 +163,9 @@ std::unique_ptr<XlsBook> readXls(const QString &path, const QString &fileName)
                 sheet->set(int(r) + 1, int(c) + 1, v);
             }
         }
+        if (const QVector<biff::Cell> *cells = ownCellsOf(own, sheetName, i, int(sheets)))
+            for (const biff::Cell &cell : *cells)
+                sheet->set(cell.row, cell.column, cell.value);
         sheet->trim();
         book->m_sheets.push_back(std::move(sheet));
     }
