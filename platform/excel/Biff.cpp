@@ -437,7 +437,7 @@ QVector<SheetCells> ownCells(const QByteArray &wb)
         SheetCells sheet{b.name, {}};
         const qsizetype from = qsizetype(b.pos);
         const auto next = std::upper_bound(starts.begin(), starts.end(), from);
-        const qsizetype to = next == starts.end() ? wb.size() : *next;
+        const qsizetype to = next == starts.end() ? wb.size() : std::min(*next, wb.size());
         const auto same = std::equal_range(starts.begin(), starts.end(), from);
         const bool duplicate = same.second - same.first > 1;
         if (!duplicate && from >= at && from + 4 <= wb.size() && u16(wb.constData() + from) == BOF)

@@ -136,6 +136,38 @@ QByteArray makeCompoundFile(const QString &name, const QByteArray &data)
     return file;
 }
 
+// Records of a BIFF8 workbook stream.
+QByteArray record(quint16 type, const QByteArray &data)
+{
+    QByteArray r;
+    r.append(char(type & 0xFF)).append(char(type >> 8));
+    r.append(char(data.size() & 0xFF)).append(char(data.size() >> 8));
+    return r + data;
+}
+
+QByteArray le(quint32 v, int bytes)
+{
+    QByteArray b;
+    for (int i = 0; i < bytes; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+QByteArray bof(quint16 kind)
+{
+    return record(0x0809, le(0x0600, 2) + le(kind, 2) + QByteArray(12, '\0'));
+}
+
+QByteArray boundSheet(quint32 pos, const QByteArray &name)
+{
+    return record(0x0085, le(pos, 4) + le(0, 2) + char(name.size()) + '\0' + name);
+}
+
+QByteArray boolErr(int row, int column, int value, bool error)
+{
+    return record(0x0205, le(row, 2) + le(column, 2) + le(15, 2) + char(value) + char(error));
+}
+
 void addValueColumns()
 {
     QTest::addColumn<QString>("file");
@@ -155,6 +187,8 @@ private slots:
     void xlsFormulas();
     void compoundFile_data();
     void compoundFile();
+    void workbookStream_data();
+    void workbookStream();
     void handMadeXlsx();
     void date1904();
     void csv_data();
@@ -365,6 +399,50 @@ void TstWorkbook::compoundFile()
     QByteArray out;
     QCOMPARE(pellor::excel::biff::workbookStream(file, &out), !stream.isEmpty());
     QCOMPARE(out, stream);
+}
+
+// Our reading of a workbook stream's own cells: only the sheet's level, never
+// past the stream's end (the bytes after `length` hold a cell that must not be
+// read), nothing from an enciphered workbook.
+void TstWorkbook::workbookStream_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("cells");
+    const QByteArray sheetEnd = record(0x000A, {});
+    auto book = [&](const QByteArray &globalsExtra, const QByteArray &sheet, quint32 secondPos) {
+        // The globals' length is known before the sheet list points past them.
+        const int globals = int(bof(5).size() + globalsExtra.size() + 2 * boundSheet(0, "S1").size() + sheetEnd.size());
+        return bof(5) + globalsExtra + boundSheet(quint32(globals), "S1") + boundSheet(secondPos, "S2") + sheetEnd
+               + sheet;
+    };
+    const QByteArray cells = bof(0x10) + boolErr(0, 0, 1, false) + boolErr(1, 2, 0x2A, true);
+    const QByteArray whole = book({}, cells + sheetEnd, 0xFFFFFF);
+    QTest::newRow("constants") << whole << int(whole.size()) << "S1:A1=TRUE,C2=#N/A;S2:";
+    const QByteArray chart = bof(0x20) + boolErr(5, 5, 1, false) + sheetEnd;
+    const QByteArray embedded = book({}, cells + chart + boolErr(2, 0, 0, false) + sheetEnd, 0xFFFFFF);
+    QTest::newRow("embedded chart") << embedded << int(embedded.size()) << "S1:A1=TRUE,C2=#N/A,A3=FALSE;S2:";
+    // The sheet has no end, and the second one starts beyond the stream.
+    const QByteArray cut = book({}, cells, 0x7FFFFFF0);
+    QTest::newRow("sheet list past the end") << cut + boolErr(8, 8, 1, false) << int(cut.size())
+                                             << "S1:A1=TRUE,C2=#N/A;S2:";
+    const QByteArray secret = book(record(0x002F, QByteArray(54, '\1')), cells + sheetEnd, 0xFFFFFF);
+    QTest::newRow("enciphered") << secret << int(secret.size()) << "";
+}
+
+void TstWorkbook::workbookStream()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, length);
+    QFETCH(QString, cells);
+    QStringList sheets;
+    for (const auto &sheet : pellor::excel::biff::ownCells(QByteArray::fromRawData(bytes.constData(), length))) {
+        QStringList list;
+        for (const auto &c : sheet.cells)
+            list << columnName(c.column) + QString::number(c.row) + u'=' + displayText(c.value);
+        sheets << sheet.name + u':' + list.join(u',');
+    }
+    QCOMPARE(sheets.join(u';'), cells);
 }
 
 // What another program may write: rich text and phonetic guides in shared
