@@ -208,6 +208,62 @@ bool compoundStream(const QByteArray &file, const QStringList &names, QByteArray
     return readChain(small, entries(miniFatBytes), start, size, false, out);
 }
 
+QByteArray regularCompoundFile(const QByteArray &workbook)
+{
+    constexpr int Sector = 512, Padded = 4096, DataSectors = Padded / Sector;
+    if (workbook.size() >= Padded)
+        return {};
+    auto put32 = [](QByteArray &b, qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [](QByteArray &b, qsizetype at, quint16 v) {
+        b[at] = char(v & 0xFF);
+        b[at + 1] = char(v >> 8);
+    };
+    auto sector = [](int n) { return qsizetype(Sector) * (n + 1); };
+    // Sector 0 the allocation table, 1 the directory, 2 ... 9 the stream.
+    QByteArray file(sector(2 + DataSectors), '\0');
+    file.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    put16(file, 0x18, 0x3E);
+    put16(file, 0x1A, 3);
+    put16(file, 0x1C, 0xFFFE);
+    put16(file, 0x1E, 9);
+    put16(file, 0x20, 6);
+    put32(file, 0x2C, 1);
+    put32(file, 0x30, 1);
+    put32(file, 0x38, Padded);
+    put32(file, 0x3C, EndOfChain);
+    put32(file, 0x44, EndOfChain);
+    for (int i = 0; i < HeaderDifatEntries; ++i)
+        put32(file, 0x4C + 4 * i, i == 0 ? 0 : NoStream);
+    for (int i = 0; i < Sector / 4; ++i)
+        put32(file, sector(0) + 4 * i, NoStream);
+    put32(file, sector(0), 0xFFFFFFFDu);   // the table's own sector
+    put32(file, sector(0) + 4, EndOfChain);
+    for (int i = 0; i < DataSectors; ++i)
+        put32(file, sector(0) + 4 * (2 + i), i + 1 < DataSectors ? quint32(3 + i) : EndOfChain);
+    auto entry = [&](int i, const QString &name, int type, quint32 child, quint32 start, quint32 size) {
+        const qsizetype at = sector(1) + DirEntrySize * i;
+        for (int c = 0; c < name.size(); ++c)
+            put16(file, at + 2 * c, name.at(c).unicode());
+        put16(file, at + 0x40, quint16(name.isEmpty() ? 0 : 2 * (name.size() + 1)));
+        file[at + 0x42] = char(type);
+        file[at + 0x43] = char(1);   // black
+        put32(file, at + 0x44, NoStream);
+        put32(file, at + 0x48, NoStream);
+        put32(file, at + 0x4C, child);
+        put32(file, at + 0x74, start);
+        put32(file, at + 0x78, size);
+    };
+    entry(0, QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0);
+    entry(1, QStringLiteral("Workbook"), 2, NoStream, 2, Padded);
+    entry(2, QString(), 0, NoStream, 0, 0);
+    entry(3, QString(), 0, NoStream, 0, 0);
+    file.replace(sector(2), workbook.size(), workbook);
+    return file;
+}
+
 bool workbookStream(const QByteArray &file, QByteArray *out)
 {
     return compoundStream(file, {QStringLiteral("Workbook")}, out)

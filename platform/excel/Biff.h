@@ -23,6 +23,13 @@ bool compoundStream(const QByteArray &file, const QStringList &names, QByteArray
 // The workbook stream of an .xls file ("Workbook", or "Book" in the older format).
 bool workbookStream(const QByteArray &file, QByteArray *out);
 
+// A compound file holding only `workbook` as its "Workbook" stream, in regular
+// sectors and padded to the 4096 bytes from which a stream is kept there. For
+// FreeXL, which does not read a workbook stream from the mini stream where a
+// small workbook saved by some programs lies. Empty for a stream of 4096 bytes
+// or more (those are in regular sectors already).
+QByteArray regularCompoundFile(const QByteArray &workbook);
+
 struct Cell {
     int row = 0;      // 1-based
     int column = 0;   // 1-based

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <poll.h>
@@ -86,9 +87,28 @@ const QVector<biff::Cell> *ownCellsOf(const QVector<biff::SheetCells> &sheets, c
 
 std::unique_ptr<XlsBook> readXls(const QString &path, const QString &fileName)
 {
+    // The workbook stream as we read it ourselves (empty when we cannot).
+    QByteArray stream;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !biff::workbookStream(file.readAll(), &stream))
+            stream.clear();
+    }
+    QTemporaryFile regular;   // outlives the handle
     Handle handle;
     const QByteArray local = QFile::encodeName(path);
     int rc = freexl_open(local.constData(), &handle.h);
+    // FreeXL fails on the mini stream some writers keep a small workbook in: it
+    // is given the same stream again in regular sectors.
+    if ((rc == FREEXL_INVALID_MINI_STREAM || rc == FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY) && !stream.isEmpty()) {
+        const QByteArray copy = biff::regularCompoundFile(stream);
+        if (!copy.isEmpty() && regular.open() && regular.write(copy) == copy.size() && regular.flush()) {
+            if (handle.h)
+                freexl_close(handle.h);
+            handle.h = nullptr;
+            rc = freexl_open(QFile::encodeName(regular.fileName()).constData(), &handle.h);
+        }
+    }
     if (rc != FREEXL_OK) {
         if (rc == FREEXL_BIFF_WORKBOOK_NOT_FOUND)
             throw BookError(fileName, QStringLiteral("不是Excel工作簿"));
@@ -110,13 +130,7 @@ std::unique_ptr<XlsBook> readXls(const QString &path, const QString &fileName)
         throw BookError(fileName, QStringLiteral("文件已损坏"));
 
     // Our own reading of those cells; a stream we cannot read leaves FreeXL's values.
-    QVector<biff::SheetCells> own;
-    {
-        QFile file(path);
-        QByteArray stream;
-        if (file.open(QIODevice::ReadOnly) && biff::workbookStream(file.readAll(), &stream))
-            own = biff::ownCells(stream);
-    }
+    const QVector<biff::SheetCells> own = biff::ownCells(stream);
 
     auto book = std::make_unique<XlsBook>(fileName);
     for (unsigned short i = 0; i < sheets && i < 4096; ++i) {

@@ -3,7 +3,7 @@
 // The files are kept in the repository; this script only remakes them.
 const XLSX = require('xlsx');
 
-function values() {
+function values(secondRows) {
   const ws = {};
   const set = (ref, cell) => { ws[ref] = cell; };
   const head = ['货号', '数量', '单价', '日期', '样品', '金额', '代码'];
@@ -24,10 +24,11 @@ function values() {
   set('G3', { t: 's', v: '00123' });
   set('A5', { t: 's', v: 'last' });
   ws['!ref'] = 'A1:G5';
-  // FreeXL reads the workbook stream from the regular sectors only, as Excel
-  // writes it (4096 bytes at least): the second sheet fills it up.
+  // A workbook stream under 4096 bytes lies in the compound file's mini stream,
+  // where FreeXL cannot read it as this package writes it: values.xls has a
+  // longer second sheet, values-small.xls not.
   const rows = [['second']];
-  for (let i = 1; i < 400; i++) rows.push([null, i]);
+  for (let i = 1; i < secondRows; i++) rows.push([null, i]);
   const second = XLSX.utils.aoa_to_sheet(rows);
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, ws, '数据');
@@ -35,7 +36,8 @@ function values() {
   return wb;
 }
 
-XLSX.writeFile(values(), 'values.xls', { bookType: 'biff8' });
+XLSX.writeFile(values(400), 'values.xls', { bookType: 'biff8' });
+XLSX.writeFile(values(1), 'values-small.xls', { bookType: 'biff8' });
 
 // Booleans, errors and formulas (with their results) as a spreadsheet program
 // saves them: the package's BIFF writer keeps no formulas, so this one is saved
@@ -55,8 +57,7 @@ function formulas() {
   };
   Object.assign(ws, cells);
   ws['!ref'] = 'A1:F3';
-  // A workbook stream under 4096 bytes lies in the compound file's mini
-  // stream, which FreeXL does not read: the second sheet makes it longer.
+  // The second sheet keeps the workbook stream out of the mini stream.
   const rows = [['fill']];
   for (let i = 1; i < 400; i++) rows.push([i]);
   const wb = XLSX.utils.book_new();

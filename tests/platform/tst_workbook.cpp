@@ -271,6 +271,7 @@ void TstWorkbook::values_data()
         QTest::newRow(inlineStrings ? "xlsx inline strings" : "xlsx shared strings") << file;
     }
     QTest::newRow("xls") << QFINDTESTDATA("../data/values.xls");
+    QTest::newRow("xls in the mini stream") << QFINDTESTDATA("../data/values-small.xls");
 }
 
 void TstWorkbook::values()
@@ -372,6 +373,8 @@ void TstWorkbook::compoundFile_data()
     const int fat = 512, dir = 1024, miniFat = 1536;
     QTest::newRow("mini stream") << inMini << small;
     QTest::newRow("regular sectors") << inSectors << large;
+    QTest::newRow("rewritten in regular sectors")
+        << pellor::excel::biff::regularCompoundFile(small) << small + QByteArray(4096 - small.size(), '\0');
     QTest::newRow("older name") << makeCompoundFile(QStringLiteral("BOOK"), small) << small;
     QTest::newRow("other stream") << makeCompoundFile(QStringLiteral("Workbooks"), small) << QByteArray();
     QTest::newRow("chain loops") << patched(inSectors, fat + 4 * 7, 3) << QByteArray();
