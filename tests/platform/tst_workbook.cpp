@@ -49,7 +49,19 @@ const QByteArray kWorkbookRels =
 QList<QPair<QString, QByteArray>> handMadeParts(const QByteArray &sheetData, const QByteArray &workbookPr = {})
 {
     return {
-        {QStringLiteral("[Content_Types].xml"), "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+        {QStringLiteral("[Content_Types].xml"),
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+         "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+         "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+         "</Types>"},
+        {QStringLiteral("_rels/.rels"),
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+         "</Relationships>"},
         {QStringLiteral("xl/workbook.xml"),
          "<x:workbook xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
@@ -457,9 +469,9 @@ void TstWorkbook::handMadeXlsx()
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c></row>"
         "<row r=\"3\"><c r=\"A3\" s=\"1\"><v>46096</v></c><c r=\"B3\" s=\"2\"><v>46096</v></c>"
         "<c r=\"C3\" s=\"3\"><v>46096.75</v></c><c r=\"D3\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
-        "<c r=\"E3\" t=\"str\"><f>TEXT(1,\"0\")</f><v>1</v></c><c r=\"F3\" t=\"d\"><v>2026-03-15T08:00:00</v></c>"
+        "<c r=\"E3\" t=\"str\"><f>TEXT(1,\"0\")</f><v>1</v></c><c r=\"F3\" t=\"d\" s=\"3\"><v>2026-03-15T08:00:00</v></c>"
         "<c r=\"G3\" t=\"inlineStr\"><is><t>  spaced  </t></is></c><c r=\"H3\"><v>1.5E3</v></c>"
-        "<c r=\"I3\"><f>SUM(A1:A2)</f></c></row>"
+        "<c r=\"I3\"><f>SUM(A1:A2)</f></c><c r=\"J3\" t=\"d\"><v>2026-03-15T08:00:00</v></c></row>"
         "<row><c><v>7</v></c></row>"
         "<row r=\"9\"><c r=\"C9\" s=\"0\"/></row>";
     const QString file = writeZip(path(QStringLiteral("hand.xlsx")), handMadeParts(cells));
@@ -478,11 +490,12 @@ void TstWorkbook::handMadeXlsx()
     QCOMPARE(s.value(3, 7), QVariant(QStringLiteral("  spaced  ")));
     QCOMPARE(s.value(3, 8), QVariant(qlonglong(1500)));
     QVERIFY(s.value(3, 9).isNull());                              // a formula never calculated
+    QCOMPARE(s.value(3, 10), QVariant(46096 + 1 / 3.0));            // a date shown by its General format
     QCOMPARE(s.value(4, 1), QVariant(qlonglong(7)));              // row and cell without references
     // The used range comes from the cells, not from <dimension>; an empty styled
     // cell and a formula without a value do not stretch it.
     QCOMPARE(s.rowCount(), 4);
-    QCOMPARE(s.columnCount(), 8);
+    QCOMPARE(s.columnCount(), 10);
 }
 
 void TstWorkbook::date1904()
