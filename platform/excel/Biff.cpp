@@ -1,5 +1,5 @@
 // The compound file holding an .xls, and the BIFF records FreeXL does not hand
-// over as they are (booleans and errors). Offsets and sizes stated in the file
+// over as they are (booleans, errors, formulas' results). Offsets and sizes stated in the file
 // are checked before use; chains of sectors are followed with a mark per sector,
 // so a loop ends at the first sector seen twice.
 #include "platform/excel/Biff.h"
@@ -7,7 +7,6 @@
 #include "platform/excel/Book.h"
 
 #include <QHash>
-
 #include <QStringDecoder>
 
 #include <algorithm>
