@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the workbook readers (.xlsx, .csv, and .xls through its reading process) with clang's libFuzzer (AddressSanitizer and
+# Fuzzes the workbook readers (.xlsx, .csv, .xls through its reading process, and
+# our own reading of the .xls compound file and workbook stream in-process) with clang's libFuzzer (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) for a fixed time per target, starting from the
 # small corpus in fuzz/corpus. Exits non-zero on a crash, a hang, a leak or a
 # sanitizer report. Usage: scripts/fuzz.sh [seconds per target, default 30]
@@ -11,11 +12,13 @@ OUT=build/fuzz
 mkdir -p "$OUT"
 CXXFLAGS="-std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. $(pkg-config --cflags Qt6Core)"
 LIBS="$(pkg-config --libs Qt6Core) -lzip -lfreexl"
-SRCS="platform/excel/Book.cpp platform/excel/XlsxReader.cpp platform/excel/XlsReader.cpp platform/excel/CsvReader.cpp"
+SRCS="platform/excel/Biff.cpp platform/excel/Book.cpp platform/excel/XlsxReader.cpp platform/excel/XlsReader.cpp platform/excel/CsvReader.cpp"
 status=0
-for kind in xlsx csv xls; do
+for kind in xlsx csv xls biff; do
   bin="$OUT/fuzz_$kind"
-  clang++ $CXXFLAGS -DFUZZ_SUFFIX="\"$kind\"" fuzz/fuzz_workbook.cpp $SRCS $LIBS -o "$bin"
+  target=fuzz/fuzz_workbook.cpp
+  [ "$kind" = biff ] && target=fuzz/fuzz_biff.cpp
+  clang++ $CXXFLAGS -DFUZZ_SUFFIX="\"$kind\"" "$target" $SRCS $LIBS -o "$bin"
   work="$OUT/corpus-$kind"
   mkdir -p "$work" "$OUT/artifacts-$kind"
   # -timeout: one input longer than 10 s is a hang; -rss_limit_mb: a blow-up.

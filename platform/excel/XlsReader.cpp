@@ -1,16 +1,21 @@
 // .xls (BIFF) through FreeXL. FreeXL parses the whole file when it opens it, so
 // the cells are taken over into GridSheets at once and the handle is released.
+// FreeXL gives booleans as 1 and 0, error cells as their codes and formulas as
+// empty cells: those cells are read from the workbook stream ourselves (Biff.h)
+// and given as the .xlsx reader gives them.
 //
 // FreeXL is C parsing untrusted bytes, and crafted files have been seen to make it
 // write out of bounds. It therefore runs in a child process that hands the cells
 // back over a pipe: a file that brings FreeXL down is a damaged file, not a crash
 // of the program, and one that keeps it busy too long is given up.
+#include "platform/excel/Biff.h"
 #include "platform/excel/Book.h"
 
 #include <QDataStream>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <poll.h>
@@ -68,11 +73,42 @@ QVariant textDate(const char *text, int type)
 } // namespace
 
 namespace {
+
+// Our own cells of the sheet FreeXL calls `name`, the `index`-th of
+// `count`: by name, or by place when the names were decoded differently.
+const QVector<biff::Cell> *ownCellsOf(const QVector<biff::SheetCells> &sheets, const QString &name, int index,
+                                      int count)
+{
+    for (const biff::SheetCells &s : sheets)
+        if (s.name == name)
+            return &s.cells;
+    return sheets.size() == count ? &sheets.at(index).cells : nullptr;
+}
+
 std::unique_ptr<XlsBook> readXls(const QString &path, const QString &fileName)
 {
+    // The workbook stream as we read it ourselves (empty when we cannot).
+    QByteArray stream;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || !biff::workbookStream(file.readAll(), &stream))
+            stream.clear();
+    }
+    QTemporaryFile regular;   // outlives the handle
     Handle handle;
     const QByteArray local = QFile::encodeName(path);
     int rc = freexl_open(local.constData(), &handle.h);
+    // FreeXL fails on the mini stream some writers keep a small workbook in: it
+    // is given the same stream again in regular sectors.
+    if ((rc == FREEXL_INVALID_MINI_STREAM || rc == FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY) && !stream.isEmpty()) {
+        const QByteArray copy = biff::regularCompoundFile(stream);
+        if (!copy.isEmpty() && regular.open() && regular.write(copy) == copy.size() && regular.flush()) {
+            if (handle.h)
+                freexl_close(handle.h);
+            handle.h = nullptr;
+            rc = freexl_open(QFile::encodeName(regular.fileName()).constData(), &handle.h);
+        }
+    }
     if (rc != FREEXL_OK) {
         if (rc == FREEXL_BIFF_WORKBOOK_NOT_FOUND)
             throw BookError(fileName, QStringLiteral("不是Excel工作簿"));
@@ -92,6 +128,9 @@ std::unique_ptr<XlsBook> readXls(const QString &path, const QString &fileName)
     unsigned int sheets = 0;
     if (freexl_get_info(handle.h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK)
         throw BookError(fileName, QStringLiteral("文件已损坏"));
+
+    // Our own reading of those cells; a stream we cannot read leaves FreeXL's values.
+    const QVector<biff::SheetCells> own = biff::ownCells(stream);
 
     auto book = std::make_unique<XlsBook>(fileName);
     for (unsigned short i = 0; i < sheets && i < 4096; ++i) {
@@ -138,6 +177,9 @@ std::unique_ptr<XlsBook> readXls(const QString &path, const QString &fileName)
                 sheet->set(int(r) + 1, int(c) + 1, v);
             }
         }
+        if (const QVector<biff::Cell> *cells = ownCellsOf(own, sheetName, i, int(sheets)))
+            for (const biff::Cell &cell : *cells)
+                sheet->set(cell.row, cell.column, cell.value);
         sheet->trim();
         book->m_sheets.push_back(std::move(sheet));
     }

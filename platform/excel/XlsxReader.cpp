@@ -403,19 +403,28 @@ private:
             return v;
         if (type == QLatin1String("b"))
             return QVariant(v.trimmed() == QLatin1String("1") || v.trimmed() == QLatin1String("true"));
+        const bool dateStyle = style >= 0 && style < int(m_dateStyle.size()) && m_dateStyle[size_t(style)];
         if (type == QLatin1String("d")) {
+            // A date written as such is still shown by the cell's format, as any
+            // cell: without a date format a spreadsheet program shows its serial.
             QDateTime dt = QDateTime::fromString(v, Qt::ISODateWithMs);
-            if (!dt.isValid()) {
-                const QDate d = QDate::fromString(v, Qt::ISODate);
-                return d.isValid() ? QVariant(d) : QVariant(v);
-            }
-            return dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
+            if (!dt.isValid())
+                dt = QDateTime(QDate::fromString(v, Qt::ISODate), QTime(0, 0));
+            if (!dt.isValid())
+                return v;
+            if (dateStyle)
+                return dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
+            const QDate base = m_date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+            double serial = double(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+            if (!m_date1904 && serial < 61)
+                serial -= 1;   // before the 1900 system's 29 February that never was
+            return numberValue(serial);
         }
         bool ok = false;
         const double d = v.trimmed().toDouble(&ok);
         if (!ok)
             return v;   // not a number after all: keep the text rather than lose it
-        if (style >= 0 && style < int(m_dateStyle.size()) && m_dateStyle[size_t(style)])
+        if (dateStyle)
             return serialDate(d, m_date1904);
         return numberValue(d);
     }

@@ -3,7 +3,7 @@
 // The files are kept in the repository; this script only remakes them.
 const XLSX = require('xlsx');
 
-function values() {
+function values(secondRows) {
   const ws = {};
   const set = (ref, cell) => { ws[ref] = cell; };
   const head = ['货号', '数量', '单价', '日期', '样品', '金额', '代码'];
@@ -24,10 +24,11 @@ function values() {
   set('G3', { t: 's', v: '00123' });
   set('A5', { t: 's', v: 'last' });
   ws['!ref'] = 'A1:G5';
-  // FreeXL reads the workbook stream from the regular sectors only, as Excel
-  // writes it (4096 bytes at least): the second sheet fills it up.
+  // A workbook stream under 4096 bytes lies in the compound file's mini stream,
+  // where FreeXL cannot read it as this package writes it: values.xls has a
+  // longer second sheet, values-small.xls not.
   const rows = [['second']];
-  for (let i = 1; i < 400; i++) rows.push([null, i]);
+  for (let i = 1; i < secondRows; i++) rows.push([null, i]);
   const second = XLSX.utils.aoa_to_sheet(rows);
   const wb = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(wb, ws, '数据');
@@ -35,7 +36,39 @@ function values() {
   return wb;
 }
 
-XLSX.writeFile(values(), 'values.xls', { bookType: 'biff8' });
+XLSX.writeFile(values(400), 'values.xls', { bookType: 'biff8' });
+XLSX.writeFile(values(1), 'values-small.xls', { bookType: 'biff8' });
+
+// Booleans, errors and formulas (with their results) as a spreadsheet program
+// saves them: the package's BIFF writer keeps no formulas, so this one is saved
+// as .xls by LibreOffice Calc from an .xlsx written here. Constants and
+// formulas in one row each kind: the formulas' cached results are what is read.
+function formulas() {
+  const ws = {};
+  const cells = {
+    A1: { t: 'b', v: true }, B1: { t: 'b', v: false }, C1: { t: 'e', v: 0x2A },
+    D1: { t: 's', v: 'TRUE' }, E1: { t: 'n', v: 1 }, F1: { t: 'n', v: 0 },
+    A2: { t: 'b', v: true, f: '1<2' }, B2: { t: 'b', v: false, f: '1>2' },
+    C2: { t: 'e', v: 0x2A, f: 'NA()' }, D2: { t: 'e', v: 0x07, f: '1/0' },
+    E2: { t: 'b', v: true, f: 'A1' }, F2: { t: 'n', v: 1, f: 'E1+0' },
+    A3: { t: 's', v: '007', f: '"00"&"7"' }, B3: { t: 'n', v: 46096, f: 'DATE(2026,3,15)', z: 'yyyy-mm-dd' },
+    C3: { t: 'n', v: 6.5, f: '3.25*2' }, D3: { t: 's', v: '中文', f: 'LEFT("中文名",2)' },
+    E3: { t: 's', v: '', f: '""' }, F3: { t: 'n', v: 0, f: 'F1' },
+  };
+  Object.assign(ws, cells);
+  ws['!ref'] = 'A1:F3';
+  // The second sheet keeps the workbook stream out of the mini stream.
+  const rows = [['fill']];
+  for (let i = 1; i < 400; i++) rows.push([i]);
+  const wb = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(wb, ws, '公式');
+  XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet(rows), '填充');
+  return wb;
+}
+
+XLSX.writeFile(formulas(), 'formulas.xlsx');
+require('child_process').execFileSync('soffice', ['--headless', '--convert-to', 'xls', 'formulas.xlsx']);
+require('fs').unlinkSync('formulas.xlsx');
 
 // The demo price list in the old format, from the .xlsx the demo writes
 // (argument: its path).

@@ -114,14 +114,17 @@ void TstHost::createDemo()
     m.open();
     QCOMPARE(m.scalar(QStringLiteral("select count(*) from SYSKEYROOM")).toInt(), 1);
 
-    // The demo price lists, read through the same layer as the Excel import.
+    // The demo price lists, read through the same layer as the Excel import: the
+    // shipped .xls holds the very list the demo writes as .xlsx.
+    QStringList lists;
     for (const char *name : {"pricelist.xlsx", "pricelist.xls"}) {
-        const Run d = run({QStringLiteral("--dump-workbook"), data + u'/' + QLatin1String(name),
-                           QStringLiteral("--sheet"), QStringLiteral("1")}, pe);
+        const Run d = run({QStringLiteral("--dump-workbook"), data + u'/' + QLatin1String(name)}, pe);
         QVERIFY2(d.exitCode == 0, qPrintable(d.err));
-        QCOMPARE(d.out.count(u'\n'), 241);
-        QVERIFY(d.out.startsWith(QStringLiteral("货号,工厂货号,中文品名")));
+        QVERIFY(d.out.contains(QStringLiteral("# 1: 报价\n货号,工厂货号,中文品名")));
+        lists << d.out;
     }
+    QCOMPARE(lists.at(0).count(u'\n'), lists.at(1).count(u'\n'));
+    QCOMPARE(lists.at(1), lists.at(0));
 
     // What the deletion does in the host: the administrator connection string
     // from that machine store, the demo's enciphered password and the real

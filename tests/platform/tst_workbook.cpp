@@ -1,6 +1,7 @@
 // The workbook readers and the spreadsheet facade: values of every kind from
 // .xlsx (written by our writer and by hand), .xls (fixture written by another
 // program) and .csv; files that are no workbook; the workbook window.
+#include "platform/excel/Biff.h"
 #include "platform/excel/Book.h"
 #include "platform/excel/ExcelApplication.h"
 #include "platform/excel/WorkbookWindow.h"
@@ -48,7 +49,19 @@ const QByteArray kWorkbookRels =
 QList<QPair<QString, QByteArray>> handMadeParts(const QByteArray &sheetData, const QByteArray &workbookPr = {})
 {
     return {
-        {QStringLiteral("[Content_Types].xml"), "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+        {QStringLiteral("[Content_Types].xml"),
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+         "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+         "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+         "</Types>"},
+        {QStringLiteral("_rels/.rels"),
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+         "</Relationships>"},
         {QStringLiteral("xl/workbook.xml"),
          "<x:workbook xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
@@ -71,6 +84,102 @@ QList<QPair<QString, QByteArray>> handMadeParts(const QByteArray &sheetData, con
     };
 }
 
+// A version 3 compound file holding the one stream `name`: under 4096 bytes in
+// the mini stream, as the format wants it. Sectors: 0 the allocation table, 1 the
+// directory, 2 the mini allocation table, 3... the data.
+QByteArray makeCompoundFile(const QString &name, const QByteArray &data)
+{
+    auto put32 = [](QByteArray &b, int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [](QByteArray &b, int at, quint16 v) {
+        b[at] = char(v & 0xFF);
+        b[at + 1] = char(v >> 8);
+    };
+    const quint32 end = 0xFFFFFFFE, none = 0xFFFFFFFF;
+    const bool mini = data.size() < 4096;
+    const int payload = mini ? (int(data.size()) + 63) / 64 * 64 : int(data.size());
+    const int dataSectors = (payload + 511) / 512;
+    QByteArray file(512 * (4 + dataSectors), '\0');
+    file.replace(0, 8, QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    put16(file, 0x18, 0x3E);
+    put16(file, 0x1A, 3);
+    put16(file, 0x1C, 0xFFFE);
+    put16(file, 0x1E, 9);
+    put16(file, 0x20, 6);
+    put32(file, 0x2C, 1);
+    put32(file, 0x30, 1);
+    put32(file, 0x38, 4096);
+    put32(file, 0x3C, mini ? 2 : end);
+    put32(file, 0x40, mini ? 1 : 0);
+    put32(file, 0x44, end);
+    for (int i = 0; i < 109; ++i)
+        put32(file, 0x4C + 4 * i, i == 0 ? 0 : none);
+    auto sector = [](int n) { return 512 * (n + 1); };
+    for (int i = 0; i < 128; ++i)
+        put32(file, sector(0) + 4 * i, none);
+    put32(file, sector(0), 0xFFFFFFFD);
+    put32(file, sector(0) + 4, end);
+    put32(file, sector(0) + 8, end);
+    for (int i = 0; i < dataSectors; ++i)
+        put32(file, sector(0) + 4 * (3 + i), i + 1 < dataSectors ? quint32(4 + i) : end);
+    for (int i = 0; i < 128; ++i)
+        put32(file, sector(2) + 4 * i, none);
+    for (int i = 0; mini && i < payload / 64; ++i)
+        put32(file, sector(2) + 4 * i, i + 1 < payload / 64 ? quint32(i + 1) : end);
+    auto entry = [&](int i, const QString &n, int type, quint32 child, quint32 start, quint32 size) {
+        const int at = sector(1) + 128 * i;
+        for (int c = 0; c < n.size(); ++c)
+            put16(file, at + 2 * c, n.at(c).unicode());
+        put16(file, at + 0x40, quint16(2 * (n.size() + 1)));
+        file[at + 0x42] = char(type);
+        put32(file, at + 0x44, none);
+        put32(file, at + 0x48, none);
+        put32(file, at + 0x4C, child);
+        put32(file, at + 0x74, start);
+        put32(file, at + 0x78, size);
+    };
+    entry(0, QStringLiteral("Root Entry"), 5, 1, mini ? 3 : end, mini ? quint32(payload) : 0);
+    entry(1, name, 2, none, mini ? 0 : 3, quint32(data.size()));
+    for (int i = 2; i < 4; ++i)
+        entry(i, QString(), 0, none, 0, 0);
+    file.replace(sector(3), data.size(), data);
+    return file;
+}
+
+// Records of a BIFF8 workbook stream.
+QByteArray record(quint16 type, const QByteArray &data)
+{
+    QByteArray r;
+    r.append(char(type & 0xFF)).append(char(type >> 8));
+    r.append(char(data.size() & 0xFF)).append(char(data.size() >> 8));
+    return r + data;
+}
+
+QByteArray le(quint32 v, int bytes)
+{
+    QByteArray b;
+    for (int i = 0; i < bytes; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+QByteArray bof(quint16 kind)
+{
+    return record(0x0809, le(0x0600, 2) + le(kind, 2) + QByteArray(12, '\0'));
+}
+
+QByteArray boundSheet(quint32 pos, const QByteArray &name)
+{
+    return record(0x0085, le(pos, 4) + le(0, 2) + char(name.size()) + '\0' + name);
+}
+
+QByteArray boolErr(int row, int column, int value, bool error)
+{
+    return record(0x0205, le(row, 2) + le(column, 2) + le(15, 2) + char(value) + char(error));
+}
+
 void addValueColumns()
 {
     QTest::addColumn<QString>("file");
@@ -86,6 +195,12 @@ private slots:
     void columnNames();
     void values_data();
     void values();
+    void xlsFormulas_data();
+    void xlsFormulas();
+    void compoundFile_data();
+    void compoundFile();
+    void workbookStream_data();
+    void workbookStream();
     void handMadeXlsx();
     void date1904();
     void csv_data();
@@ -168,6 +283,7 @@ void TstWorkbook::values_data()
         QTest::newRow(inlineStrings ? "xlsx inline strings" : "xlsx shared strings") << file;
     }
     QTest::newRow("xls") << QFINDTESTDATA("../data/values.xls");
+    QTest::newRow("xls in the mini stream") << QFINDTESTDATA("../data/values-small.xls");
 }
 
 void TstWorkbook::values()
@@ -193,16 +309,14 @@ void TstWorkbook::values()
     check(2, 2, qlonglong(12));
     check(2, 3, 3.25);
     check(2, 4, QDate(2026, 3, 15));
-    // FreeXL reports the booleans of an .xls as the integers 1 and 0.
-    const bool xls = file.endsWith(QLatin1String(".xls"));
-    check(2, 5, xls ? QVariant(qlonglong(1)) : QVariant(true));
+    check(2, 5, true);
     check(2, 6, qlonglong(39));
     check(2, 7, QStringLiteral("007"));
     check(3, 1, QStringLiteral("中文名"));
     check(3, 2, qlonglong(-5));
     check(3, 3, 0.1);
     check(3, 4, QDateTime(QDate(2026, 3, 15), QTime(14, 30)));
-    check(3, 5, xls ? QVariant(qlonglong(0)) : QVariant(false));
+    check(3, 5, false);
     check(3, 6, QStringLiteral("中文名x"));
     check(3, 7, QStringLiteral("00123"));
     QVERIFY(s.value(4, 1).isNull());        // an empty row
@@ -210,6 +324,140 @@ void TstWorkbook::values()
     QVERIFY(s.value(5, 2).isNull());
     QVERIFY(s.value(99, 99).isNull());      // beyond the sheet
     QCOMPARE(book->sheet(1).value(1, 1), QVariant(QStringLiteral("second")));
+}
+
+// What FreeXL does not give as it is in an .xls: booleans (as 1 and 0), errors
+// and formulas (not at all); a spreadsheet program's file with constants and
+// formulas of each kind.
+void TstWorkbook::xlsFormulas_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("true") << "A1" << QVariant(true);
+    QTest::newRow("false") << "B1" << QVariant(false);
+    QTest::newRow("error") << "C1" << QVariant(QStringLiteral("#N/A"));
+    QTest::newRow("text TRUE") << "D1" << QVariant(QStringLiteral("TRUE"));
+    QTest::newRow("one stays a number") << "E1" << QVariant(qlonglong(1));
+    QTest::newRow("zero stays a number") << "F1" << QVariant(qlonglong(0));
+    QTest::newRow("formula true") << "A2" << QVariant(true);
+    QTest::newRow("formula false") << "B2" << QVariant(false);
+    QTest::newRow("formula NA()") << "C2" << QVariant(QStringLiteral("#N/A"));
+    QTest::newRow("formula 1/0") << "D2" << QVariant(QStringLiteral("#DIV/0!"));
+    QTest::newRow("formula of a boolean") << "E2" << QVariant(true);
+    QTest::newRow("formula whole number") << "F2" << QVariant(qlonglong(1));
+    QTest::newRow("formula text with zeros") << "A3" << QVariant(QStringLiteral("007"));
+    QTest::newRow("formula date") << "B3" << QVariant(QDate(2026, 3, 15));
+    QTest::newRow("formula number") << "C3" << QVariant(6.5);
+    QTest::newRow("formula wide text") << "D3" << QVariant(QStringLiteral("中文"));
+    QTest::newRow("formula empty text") << "E3" << QVariant();
+    QTest::newRow("formula zero") << "F3" << QVariant(qlonglong(0));
+}
+
+void TstWorkbook::xlsFormulas()
+{
+    QFETCH(QString, cell);
+    QFETCH(QVariant, value);
+    static std::unique_ptr<Book> book = Book::open(QFINDTESTDATA("../data/formulas.xls"));
+    const QVariant v = book->sheet(0).value(cell.mid(1).toInt(), columnNumber(cell.left(1)));
+    QVERIFY2(v.typeId() == value.typeId() && v == value,
+             qPrintable(QStringLiteral("%1 (%2)").arg(v.toString(), QString::fromLatin1(v.typeName()))));
+    QCOMPARE(book->sheet(1).value(400, 1), QVariant(qlonglong(399)));
+}
+
+// The compound file around an .xls: its stream found in the mini stream and in
+// regular sectors; damaged tables, chains and directories give no stream, never
+// a read outside the file or an endless loop.
+void TstWorkbook::compoundFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("stream");   // empty: none is found
+    QByteArray huge(60000, '\0');
+    for (int i = 0; i < huge.size(); ++i)
+        huge[i] = char(i * 7);
+    const QByteArray small = huge.left(1000), large = huge.left(5000);
+    const QByteArray inMini = makeCompoundFile(QStringLiteral("Workbook"), small);
+    const QByteArray inSectors = makeCompoundFile(QStringLiteral("Workbook"), large);
+    auto patched = [](QByteArray f, int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            f[at + i] = char((v >> (8 * i)) & 0xFF);
+        return f;
+    };
+    const int fat = 512, dir = 1024, miniFat = 1536;
+    QTest::newRow("mini stream") << inMini << small;
+    QTest::newRow("regular sectors") << inSectors << large;
+    QTest::newRow("rewritten in regular sectors")
+        << pellor::excel::biff::regularCompoundFile(small) << small + QByteArray(4096 - small.size(), '\0');
+    QTest::newRow("older name") << makeCompoundFile(QStringLiteral("BOOK"), small) << small;
+    QTest::newRow("other stream") << makeCompoundFile(QStringLiteral("Workbooks"), small) << QByteArray();
+    QTest::newRow("chain loops") << patched(inSectors, fat + 4 * 7, 3) << QByteArray();
+    QTest::newRow("chain ends early") << patched(inSectors, fat + 4 * 10, 0xFFFFFFFE) << QByteArray();
+    QTest::newRow("sector beyond the file") << patched(inSectors, dir + 128 + 0x74, 100000) << QByteArray();
+    QTest::newRow("size beyond the chain") << patched(inSectors, dir + 128 + 0x78, 0x7FFFFFFF) << QByteArray();
+    QTest::newRow("mini chain loops") << patched(inMini, miniFat + 4 * 3, 0) << QByteArray();
+    const QByteArray other = makeCompoundFile(QStringLiteral("Other"), small);
+    QTest::newRow("directory loops") << patched(patched(other, dir + 128 + 0x44, 1), dir + 128 + 0x48, 0)
+                                     << QByteArray();
+    QTest::newRow("table count beyond the file") << patched(inSectors, 0x2C, 0xFFFFFFFF) << QByteArray();
+    // More than the header lists: the further list starts in sector 3 and names itself next.
+    const QByteArray big = makeCompoundFile(QStringLiteral("Workbook"), huge);
+    QTest::newRow("big") << big << huge;
+    QTest::newRow("table list loops") << patched(patched(patched(big, 0x2C, 112), 0x44, 3), 512 * 4 + 508, 3)
+                                      << QByteArray();
+    QTest::newRow("truncated") << inSectors.left(inSectors.size() - 1000) << QByteArray();
+    QTest::newRow("header only") << inSectors.left(512) << QByteArray();
+}
+
+void TstWorkbook::compoundFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, stream);
+    QByteArray out;
+    QCOMPARE(pellor::excel::biff::workbookStream(file, &out), !stream.isEmpty());
+    QCOMPARE(out, stream);
+}
+
+// Our reading of a workbook stream's own cells: only the sheet's level, never
+// past the stream's end (the bytes after `length` hold a cell that must not be
+// read), nothing from an enciphered workbook.
+void TstWorkbook::workbookStream_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("cells");
+    const QByteArray sheetEnd = record(0x000A, {});
+    auto book = [&](const QByteArray &globalsExtra, const QByteArray &sheet, quint32 secondPos) {
+        // The globals' length is known before the sheet list points past them.
+        const int globals = int(bof(5).size() + globalsExtra.size() + 2 * boundSheet(0, "S1").size() + sheetEnd.size());
+        return bof(5) + globalsExtra + boundSheet(quint32(globals), "S1") + boundSheet(secondPos, "S2") + sheetEnd
+               + sheet;
+    };
+    const QByteArray cells = bof(0x10) + boolErr(0, 0, 1, false) + boolErr(1, 2, 0x2A, true);
+    const QByteArray whole = book({}, cells + sheetEnd, 0xFFFFFF);
+    QTest::newRow("constants") << whole << int(whole.size()) << "S1:A1=TRUE,C2=#N/A;S2:";
+    const QByteArray chart = bof(0x20) + boolErr(5, 5, 1, false) + sheetEnd;
+    const QByteArray embedded = book({}, cells + chart + boolErr(2, 0, 0, false) + sheetEnd, 0xFFFFFF);
+    QTest::newRow("embedded chart") << embedded << int(embedded.size()) << "S1:A1=TRUE,C2=#N/A,A3=FALSE;S2:";
+    // The sheet has no end, and the second one starts beyond the stream.
+    const QByteArray cut = book({}, cells, 0x7FFFFFF0);
+    QTest::newRow("sheet list past the end") << cut + boolErr(8, 8, 1, false) << int(cut.size())
+                                             << "S1:A1=TRUE,C2=#N/A;S2:";
+    const QByteArray secret = book(record(0x002F, QByteArray(54, '\1')), cells + sheetEnd, 0xFFFFFF);
+    QTest::newRow("enciphered") << secret << int(secret.size()) << "";
+}
+
+void TstWorkbook::workbookStream()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, length);
+    QFETCH(QString, cells);
+    QStringList sheets;
+    for (const auto &sheet : pellor::excel::biff::ownCells(QByteArray::fromRawData(bytes.constData(), length))) {
+        QStringList list;
+        for (const auto &c : sheet.cells)
+            list << columnName(c.column) + QString::number(c.row) + u'=' + displayText(c.value);
+        sheets << sheet.name + u':' + list.join(u',');
+    }
+    QCOMPARE(sheets.join(u';'), cells);
 }
 
 // What another program may write: rich text and phonetic guides in shared
@@ -221,9 +469,9 @@ void TstWorkbook::handMadeXlsx()
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c></row>"
         "<row r=\"3\"><c r=\"A3\" s=\"1\"><v>46096</v></c><c r=\"B3\" s=\"2\"><v>46096</v></c>"
         "<c r=\"C3\" s=\"3\"><v>46096.75</v></c><c r=\"D3\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
-        "<c r=\"E3\" t=\"str\"><f>TEXT(1,\"0\")</f><v>1</v></c><c r=\"F3\" t=\"d\"><v>2026-03-15T08:00:00</v></c>"
+        "<c r=\"E3\" t=\"str\"><f>TEXT(1,\"0\")</f><v>1</v></c><c r=\"F3\" t=\"d\" s=\"3\"><v>2026-03-15T08:00:00</v></c>"
         "<c r=\"G3\" t=\"inlineStr\"><is><t>  spaced  </t></is></c><c r=\"H3\"><v>1.5E3</v></c>"
-        "<c r=\"I3\"><f>SUM(A1:A2)</f></c></row>"
+        "<c r=\"I3\"><f>SUM(A1:A2)</f></c><c r=\"J3\" t=\"d\"><v>2026-03-15T08:00:00</v></c></row>"
         "<row><c><v>7</v></c></row>"
         "<row r=\"9\"><c r=\"C9\" s=\"0\"/></row>";
     const QString file = writeZip(path(QStringLiteral("hand.xlsx")), handMadeParts(cells));
@@ -242,11 +490,12 @@ void TstWorkbook::handMadeXlsx()
     QCOMPARE(s.value(3, 7), QVariant(QStringLiteral("  spaced  ")));
     QCOMPARE(s.value(3, 8), QVariant(qlonglong(1500)));
     QVERIFY(s.value(3, 9).isNull());                              // a formula never calculated
+    QCOMPARE(s.value(3, 10), QVariant(46096 + 1 / 3.0));            // a date shown by its General format
     QCOMPARE(s.value(4, 1), QVariant(qlonglong(7)));              // row and cell without references
     // The used range comes from the cells, not from <dimension>; an empty styled
     // cell and a formula without a value do not stretch it.
     QCOMPARE(s.rowCount(), 4);
-    QCOMPARE(s.columnCount(), 8);
+    QCOMPARE(s.columnCount(), 10);
 }
 
 void TstWorkbook::date1904()
