@@ -10,6 +10,7 @@
 #include "frame/HostLibs.h"
 #include "frame/Rights.h"
 #include "frame/SaveTransaction.h"
+#include "frame/SheetNotices.h"
 #include "frame/SharedRoutines.h"
 #include "frame/TFileMap.h"
 #include "platform/db/Connection.h"
@@ -132,6 +133,7 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
     wirePictures();
     wireCommands();
     wireExcel();
+    wireLive();
 
     // The connection of the host's shared map, and the header still without a sheet.
     FileMap1 = new frame::TFileMap(this);
@@ -140,6 +142,7 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
     reloadLookups();
     Query1->setParam(QStringLiteral("Pellor"), 0);
     Query1->open();
+    sheetWatch->start();
 
     // The files tab, its view item, the security and lock commands and panels.
     PageControl1->setTabVisible(2, true);
@@ -1014,6 +1017,10 @@ bool TfrPellor_Main::actSaveExecute()
                          if (Query3->isActive())
                              Query3->updateBatch();
                      }};
+    // Last in the transaction: other workstations hear of the save once it commits.
+    steps.batches << [this] {
+        frame::AnnounceSheetChange(*ADOConnection1, m_pellor, frame::SheetNotice::Saved, frame::CurrentUserName());
+    };
     const bool saved = frame::SaveInTransaction(this, *ADOConnection1, *Query1, steps);
     UpdateCommandStates();
     return saved;

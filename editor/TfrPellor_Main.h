@@ -58,6 +58,9 @@ class DbComboBox;
 class DbGrid;
 class DbNavigator;
 class DbImage;
+class NoticeBar;
+class SheetWatch;
+struct SheetNotice;
 }
 
 namespace pellor {
@@ -297,6 +300,16 @@ public:
     QToolButton *btnFileName = nullptr;
     QProgressBar *pbSavePictures = nullptr;   // only while pictures are exported
 
+    // ---- live notice of other workstations' saves (editor/TfrPellor_Main_Live.cpp) ----
+    // Another workstation saved or deleted the shown sheet: the bar says who and
+    // when; the user goes on with what he was doing.
+    void SheetChanged(const frame::SheetNotice &notice);
+    // The bar's "刷新": reads the sheet again. Unsaved changes are given up only
+    // when the user says so; false when he keeps them (the bar stays).
+    bool NoticeRefreshClick();
+    frame::SheetWatch *sheetWatch = nullptr;   // running while the window is open
+    frame::NoticeBar *noticeBar = nullptr;
+
     // Commands whose behaviour another part of the module supplies: present and
     // disabled until it is wired (setCommandWired).
     void setCommandWired(QAction *action, bool wired);
@@ -325,6 +338,7 @@ private:
     void wirePictures();
     void wireCommands();
     void wireExcel();
+    void wireLive();
     void readTabSwitches();
     void writeTabSwitches();
     // Caption and lock look; announce: tell the host a sheet was loaded.

@@ -115,7 +115,8 @@ int main(int argc, char *argv[])
                                    QStringLiteral("id"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("The PDF file of --print."), QStringLiteral("file"));
     const QCommandLineOption trigger(QStringLiteral("trigger"),
-                                     QStringLiteral("Run the command <name> of the open editor (with --open)."),
+                                     QStringLiteral("Run the command <name> of the open editor (with --open); "
+                                                    "several, comma-separated, run one after the other."),
                                      QStringLiteral("name"));
     parser.addOptions({createDemo, data, user, open, command, screenshot, server, pictureTour, print, pdf, trigger});
     const QCommandLineOption dumpWorkbook(QStringLiteral("dump-workbook"),
@@ -124,6 +125,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption dumpSheet(QStringLiteral("sheet"), QStringLiteral("With --dump-workbook: only sheet <n>."),
                                        QStringLiteral("n"));
     parser.addOptions({dumpWorkbook, dumpSheet});
+    const QCommandLineOption delay(QStringLiteral("delay"),
+                                   QStringLiteral("With --screenshot: wait <ms> before the pictures (another host "
+                                                  "may act meanwhile)."),
+                                   QStringLiteral("ms"));
+    parser.addOption(delay);
     parser.process(app);
     if (parser.isSet(dumpWorkbook)) {
         QTextStream out(stdout), err(stderr);
@@ -208,9 +214,10 @@ int main(int argc, char *argv[])
     if (parser.isSet(open))
         QTimer::singleShot(0, &window, [&window, id = parser.value(open).toInt()] { window.openDocument(id); });
     if (parser.isSet(trigger))
-        QTimer::singleShot(900, &window, [&window, name = parser.value(trigger)] {
-            if (!host::triggerModuleCommand(&window, name))
-                window.log(QStringLiteral("命令 %1 不可用").arg(name));
+        QTimer::singleShot(900, &window, [&window, names = parser.value(trigger)] {
+            for (const QString &name : names.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (!host::triggerModuleCommand(&window, name.trimmed()))
+                    window.log(QStringLiteral("命令 %1 不可用").arg(name));
         });
     if (parser.isSet(command)) {
         const QString name = parser.value(command);
@@ -233,8 +240,11 @@ int main(int argc, char *argv[])
         QTimer::singleShot(1500, &window, [dir = parser.value(pictureTour)] { host::startPictureTour(dir); });
     if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
-        const int delay = parser.isSet(trigger) ? 2500 : parser.isSet(open) || parser.isSet(command) ? 1500 : 300;
-        QTimer::singleShot(delay, &window, [&window, file] {
+        const int wait = parser.isSet(delay) ? parser.value(delay).toInt()
+                         : parser.isSet(trigger)                          ? 2500
+                         : parser.isSet(open) || parser.isSet(command)    ? 1500
+                                                                          : 300;
+        QTimer::singleShot(wait, &window, [&window, file] {
             bool saved = window.grab().save(file, "PNG");
             // The module's windows open at start (the editor) beside it, one picture each.
             const QFileInfo base(file);

@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QUuid>
 #include <memory>
 
 namespace pellor::db {
@@ -124,6 +125,7 @@ Connection::Connection(QObject *parent)
     m_name = QStringLiteral("pellor.db.%1.%2")
                  .arg(quintptr(&g_connectionCounter), 0, 16)
                  .arg(g_connectionCounter.fetchAndAddOrdered(1) + 1);
+    m_sessionTag = QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 Connection::Connection(const QString &connectionString, QObject *parent)
@@ -567,6 +569,16 @@ qint64 Connection::lastInsertId(const QString &table, const QString &keyColumn)
 bool Connection::tableExists(const QString &table)
 {
     return !tableInfo(table).name.isEmpty();
+}
+
+bool Connection::notify(const QString &channel, const QString &payload)
+{
+    if (provider() != Provider::PostgreSQL)
+        return false;
+    // pg_notify takes the channel as a value, so it never needs quoting.
+    scalar(QStringLiteral("SELECT pg_notify(:Channel, :Payload)"),
+           {{QStringLiteral("Channel"), channel}, {QStringLiteral("Payload"), payload}});
+    return true;
 }
 
 const Connection::TableInfo &Connection::tableInfo(const QString &table)
