@@ -139,6 +139,13 @@ void TstLiveNotice::anotherSaveRaisesTheBarOwnSaveDoesNot()
     checkNotice(his->noticeBar->text(), QStringLiteral("张三"), QStringLiteral("修改"));
     QCOMPARE(summaryOf(*his), QString());   // told, not changed under his hands
 
+    // A save of another sheet is no news to either; it makes her read what was
+    // announced since she looked, her own save among it, which is no news either.
+    auto third = w.station(w.owner, other);
+    QVERIFY(saveSummary(*third, w.owner, QStringLiteral("别的单")));
+    QTest::qWait(300);
+    QVERIFY(!barShown(hers->noticeBar));
+
     // 刷新 reads her save; the bar goes.
     QVERIFY(his->NoticeRefreshClick());
     QCOMPARE(summaryOf(*his), QStringLiteral("她的摘要"));
@@ -148,15 +155,7 @@ void TstLiveNotice::anotherSaveRaisesTheBarOwnSaveDoesNot()
     QVERIFY(saveSummary(*his, w.colleague, QStringLiteral("他的摘要")));
     QTRY_VERIFY(barShown(hers->noticeBar));
     checkNotice(hers->noticeBar->text(), QStringLiteral("李四"), QStringLiteral("修改"));
-    QTest::qWait(200);
-    QVERIFY(!barShown(his->noticeBar));
-
-    // A save of another sheet is no news to either.
-    hers->NoticeRefreshClick();
-    auto third = w.station(w.owner, other);
-    QVERIFY(saveSummary(*third, w.owner, QStringLiteral("别的单")));
-    QTest::qWait(200);
-    QVERIFY(!barShown(hers->noticeBar));
+    QTest::qWait(300);
     QVERIFY(!barShown(his->noticeBar));
     QCOMPARE(w.dialogs.shown().size(), 0);
 }
@@ -173,6 +172,14 @@ void TstLiveNotice::refreshAsksBeforeDroppingEdits()
     his->Query1->setValue(QStringLiteral("Summary"), QStringLiteral("还没保存"));
     QVERIFY(saveSummary(*hers, w.owner, QStringLiteral("她的摘要")));
     QTRY_VERIFY(barShown(his->noticeBar));
+
+    // Saving over her save fails as a conflict, rolled back: she hears nothing.
+    w.dialogs.answer(ui::IdOk);
+    his->SetUser(w.colleague);
+    QVERIFY(!his->actSaveExecute());
+    QVERIFY(w.dialogs.last().text.startsWith(QStringLiteral("存盘失败！")));
+    QTest::qWait(300);
+    QVERIFY(!barShown(hers->noticeBar));
 
     // Cancel keeps everything he typed, and the bar.
     w.dialogs.answer(ui::IdCancel);
