@@ -52,6 +52,7 @@ private slots:
     void ownCommitsLeaveTheVersionAlone();
     void nothingRunsOutsideStartAndStop_data() { TestDatabase::addBackendColumn(); }
     void nothingRunsOutsideStartAndStop();
+    void anotherWindowOnTheFileKeepsOthersCommitsInView();
 };
 
 void TstChangeWatch::heardOnlyOnceCommitted()
@@ -148,5 +149,53 @@ void TstChangeWatch::nothingRunsOutsideStartAndStop()
         QTRY_COMPARE(listeners(*other), 0);
 }
 
-QTEST_MAIN(TstChangeWatch)
+// Workstations are processes: locks on a file belong to a process, and a second
+// window of this one that opens the same file must not take the first one's
+// away. Without them, another workstation that closes takes itself for the last
+// one and removes the write-ahead journal under the first window, which then
+// never sees what is committed afterwards.
+void TstChangeWatch::anotherWindowOnTheFileKeepsOthersCommitsInView()
+{
+    TestDatabase tdb(Backend::SQLite, false);
+    auto window = tdb.connect();
+    pellor::test::createItemTable(*window);
+    ChangeWatch watch(window.get(), kChannel);
+    Heard heard(watch);
+    watch.start();
+    tdb.connect();   // another window opens the file, and goes
+
+    // Two other workstations, one after the other, each the only one beside us.
+    for (const QString &code : {QStringLiteral("W1"), QStringLiteral("W2")}) {
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--commit"), tdb.connectionString(), code});
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 0);
+        heard.list.clear();
+        settle(watch);
+        QCOMPARE(heard.list, QStringList{QStringLiteral("changed")});
+    }
+    QCOMPARE(window->scalar(QStringLiteral("SELECT count(*) FROM Item")).toInt(), 2);
+}
+
+// "--commit <connection string> <code>": another workstation adds one item.
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--commit") == 0) {
+        QCoreApplication app(argc, argv);
+        try {
+            Connection c(QString::fromUtf8(argv[2]));
+            c.open();
+            pellor::test::addItem(c, QString::fromUtf8(argv[3]), QStringLiteral("other"));
+        } catch (const DbError &e) {
+            qWarning("%s", qPrintable(e.message()));
+            return 1;
+        }
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TstChangeWatch tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_changewatch.moc"
