@@ -1077,10 +1077,10 @@ void TfrPellor_Main::actLockExecute()
     const QVariantMap params{{QStringLiteral("Pellor"), m_pellor}};
     // TRUE/FALSE rather than 1/0: the server keeps yes/no columns as real booleans.
     if (!Query1->fieldByName(QStringLiteral("Locked"))->asBool()) {
-        ADOConnection1->execute(QStringLiteral("UPDATE Pellor SET LOCKED = TRUE WHERE Pellor = :Pellor"), params);
+        writeAnnounced([&] { ADOConnection1->execute(QStringLiteral("UPDATE Pellor SET LOCKED = TRUE WHERE Pellor = :Pellor"), params); });
         ui::info(this, QStringLiteral("该记录被锁定！"));
     } else {
-        ADOConnection1->execute(QStringLiteral("UPDATE Pellor SET LOCKED = FALSE WHERE Pellor = :Pellor"), params);
+        writeAnnounced([&] { ADOConnection1->execute(QStringLiteral("UPDATE Pellor SET LOCKED = FALSE WHERE Pellor = :Pellor"), params); });
         ui::info(this, QStringLiteral("该记录被解除锁定！"));
     }
     LoadQuotation(m_pellor);

@@ -339,6 +339,9 @@ private:
     void wireCommands();
     void wireExcel();
     void wireLive();
+    // Runs a write of the shown sheet outside a save (the lock) in a transaction of
+    // its own, together with its notice to other workstations.
+    void writeAnnounced(const std::function<void()> &write);
     void readTabSwitches();
     void writeTabSwitches();
     // Caption and lock look; announce: tell the host a sheet was loaded.

@@ -2,12 +2,14 @@
 // shows while it is open: a quiet bar above the pages says who and when and
 // offers "刷新", so that the user learns of it now and not as a conflict when he
 // saves. The editor's own saves are announced to the others (see actSave) and
-// never raise its own bar.
+// never raise its own bar; so are its locks, which change what the others may do.
 #include "editor/TfrPellor_Main.h"
 
 #include "frame/NoticeBar.h"
+#include "frame/Rights.h"
 #include "frame/SaveTransaction.h"
 #include "frame/SheetNotices.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/ui/DialogService.h"
 
@@ -42,6 +44,20 @@ void TfrPellor_Main::SheetChanged(const frame::SheetNotice &notice)
     if (m_pellor <= 0 || notice.pellor != m_pellor)
         return;
     noticeBar->showNotice(frame::SheetNoticeText(notice));
+}
+
+void TfrPellor_Main::writeAnnounced(const std::function<void()> &write)
+{
+    ADOConnection1->beginTrans();
+    try {
+        write();
+        frame::AnnounceSheetChange(*ADOConnection1, m_pellor, frame::SheetNotice::Saved, frame::CurrentUserName());
+        ADOConnection1->commitTrans();
+    } catch (...) {
+        if (ADOConnection1->inTransaction())
+            ADOConnection1->rollbackTrans();
+        throw;
+    }
 }
 
 bool TfrPellor_Main::NoticeRefreshClick()

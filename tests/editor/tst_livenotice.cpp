@@ -117,6 +117,8 @@ private slots:
     void anotherSaveRaisesTheBarOwnSaveDoesNot();
     void refreshAsksBeforeDroppingEdits_data() { SuiteFixture::addBackendColumn(); }
     void refreshAsksBeforeDroppingEdits();
+    void aLockRaisesTheBar_data() { SuiteFixture::addBackendColumn(); }
+    void aLockRaisesTheBar();
     void aDeletionRaisesTheBar_data() { SuiteFixture::addBackendColumn(); }
     void aDeletionRaisesTheBar();
     void theListRefreshesOnItsCurrentRow_data() { SuiteFixture::addBackendColumn(); }
@@ -197,6 +199,27 @@ void TstLiveNotice::refreshAsksBeforeDroppingEdits()
     QCOMPARE(summaryOf(*his), QStringLiteral("她的摘要"));
     QVERIFY(!barShown(his->noticeBar));
     QCOMPARE(w.dialogs.pending(), 0);
+}
+
+// A lock changes what she may do with the sheet she shows (no 编辑 any more).
+void TstLiveNotice::aLockRaisesTheBar()
+{
+    pellor::test::TestEnv env;
+    PELLOR_SUITE_FIXTURE(f);
+    TwoStations w(f);
+    auto hers = w.station(w.owner, w.sheet);
+    auto his = w.station(w.colleague, w.sheet);
+    QVERIFY(hers->actModify->isEnabled());
+
+    his->SetUser(w.colleague);
+    w.dialogs.answer(ui::IdOk);
+    his->actLockExecute();
+    QCOMPARE(w.dialogs.last().text, QStringLiteral("该记录被锁定！"));
+    QTRY_VERIFY(barShown(hers->noticeBar));
+    checkNotice(hers->noticeBar->text(), QStringLiteral("李四"), QStringLiteral("修改"));
+    hers->NoticeRefreshClick();
+    QVERIFY(!hers->actModify->isEnabled());
+    QVERIFY(!barShown(his->noticeBar));
 }
 
 void TstLiveNotice::aDeletionRaisesTheBar()
