@@ -8,6 +8,7 @@
 #include "frame/DbControls.h"
 #include "frame/Exports.h"
 #include "frame/HostLibs.h"
+#include "frame/NoticeBar.h"
 #include "frame/Rights.h"
 #include "frame/SaveTransaction.h"
 #include "frame/SheetNotices.h"
@@ -759,6 +760,7 @@ void TfrPellor_Main::LoadQuotation(int id)
     if (!CheckSave())
         return;
     m_pellor = id;
+    noticeBar->hide();   // what it told of is read now
     setUpdatesEnabled(false);
     {
         auto unfreeze = qScopeGuard([this] { setUpdatesEnabled(true); });

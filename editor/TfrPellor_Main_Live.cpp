@@ -35,8 +35,6 @@ void TfrPellor_Main::wireLive()
 
     sheetWatch = new frame::SheetWatch(ADOConnection1, this);
     connect(sheetWatch, &frame::SheetWatch::sheetChanged, this, &TfrPellor_Main::SheetChanged);
-    // Whatever the bar told of is on screen once the sheet is read again.
-    Query1->afterOpen.connect(this, [this](db::DataSet &) { noticeBar->hide(); });
 }
 
 void TfrPellor_Main::SheetChanged(const frame::SheetNotice &notice)

@@ -7,6 +7,7 @@
 //
 // One process holds both workstations, and the current user is process-wide:
 // each workstation makes its user current before it acts.
+#include "editor/PellorGoodsLines.h"
 #include "editor/TfrPellor_Main.h"
 #include "frame/Exports.h"
 #include "frame/NoticeBar.h"
@@ -148,9 +149,11 @@ void TstLiveNotice::anotherSaveRaisesTheBarOwnSaveDoesNot()
     QTest::qWait(300);
     QVERIFY(!barShown(hers->noticeBar));
 
-    // 刷新 reads her save; the bar goes.
+    // 刷新 reads her save, the sheet's lines with it; the bar goes.
     QVERIFY(his->NoticeRefreshClick());
     QCOMPARE(summaryOf(*his), QStringLiteral("她的摘要"));
+    QVERIFY(his->goodsLines->Query2->isActive());
+    QCOMPARE(his->goodsLines->Query2->recordCount(), 2);
     QVERIFY(!barShown(his->noticeBar));
 
     // His save reaches her; his own bar stays down.
