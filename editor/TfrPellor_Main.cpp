@@ -134,7 +134,6 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
     wirePictures();
     wireCommands();
     wireExcel();
-    wireLive();
 
     // The connection of the host's shared map, and the header still without a sheet.
     FileMap1 = new frame::TFileMap(this);
@@ -143,6 +142,7 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
     reloadLookups();
     Query1->setParam(QStringLiteral("Pellor"), 0);
     Query1->open();
+    wireLive();
     sheetWatch->start();
 
     // The files tab, its view item, the security and lock commands and panels.

@@ -338,10 +338,6 @@ private:
     void wirePictures();
     void wireCommands();
     void wireExcel();
-    void wireLive();
-    // Runs a write of the shown sheet outside a save (the lock) in a transaction of
-    // its own, together with its notice to other workstations.
-    void writeAnnounced(const std::function<void()> &write);
     void readTabSwitches();
     void writeTabSwitches();
     // Caption and lock look; announce: tell the host a sheet was loaded.
@@ -349,6 +345,11 @@ private:
     void fillStatusPanes();
     void showSupplier();
     void reloadLookups();
+    // The notice bar and the watch of other workstations' saves.
+    void wireLive();
+    // Runs a write of the shown sheet outside a save (the lock) in a transaction of
+    // its own, together with its notice to other workstations.
+    void writeAnnounced(const std::function<void()> &write);
     void editHeader();
     void setCommandEnabled(QAction *a, bool on);
     QAction *addMenuItem(QMenu *menu, QAction *command, const QString &caption = QString(),

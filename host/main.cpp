@@ -115,21 +115,20 @@ int main(int argc, char *argv[])
                                    QStringLiteral("id"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("The PDF file of --print."), QStringLiteral("file"));
     const QCommandLineOption trigger(QStringLiteral("trigger"),
-                                     QStringLiteral("Run the command <name> of the open editor (with --open); "
-                                                    "several, comma-separated, run one after the other."),
+                                     QStringLiteral("Run the command <name> of the open editor (with --open)."),
                                      QStringLiteral("name"));
     parser.addOptions({createDemo, data, user, open, command, screenshot, server, pictureTour, print, pdf, trigger});
+    const QCommandLineOption delay(QStringLiteral("delay"),
+                                   QStringLiteral("With --screenshot: wait <ms> before the pictures (another host "
+                                                  "may act meanwhile)."),
+                                   QStringLiteral("ms"));
+    parser.addOption(delay);
     const QCommandLineOption dumpWorkbook(QStringLiteral("dump-workbook"),
                                           QStringLiteral("Print the sheets of workbook <file> as CSV and exit."),
                                           QStringLiteral("file"));
     const QCommandLineOption dumpSheet(QStringLiteral("sheet"), QStringLiteral("With --dump-workbook: only sheet <n>."),
                                        QStringLiteral("n"));
     parser.addOptions({dumpWorkbook, dumpSheet});
-    const QCommandLineOption delay(QStringLiteral("delay"),
-                                   QStringLiteral("With --screenshot: wait <ms> before the pictures (another host "
-                                                  "may act meanwhile)."),
-                                   QStringLiteral("ms"));
-    parser.addOption(delay);
     parser.process(app);
     if (parser.isSet(dumpWorkbook)) {
         QTextStream out(stdout), err(stderr);
@@ -214,10 +213,11 @@ int main(int argc, char *argv[])
     if (parser.isSet(open))
         QTimer::singleShot(0, &window, [&window, id = parser.value(open).toInt()] { window.openDocument(id); });
     if (parser.isSet(trigger))
-        QTimer::singleShot(900, &window, [&window, names = parser.value(trigger)] {
-            for (const QString &name : names.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                if (!host::triggerModuleCommand(&window, name.trimmed()))
-                    window.log(QStringLiteral("命令 %1 不可用").arg(name));
+        QTimer::singleShot(900, &window, [&window, name = parser.value(trigger)] {
+            // Several commands, comma-separated, run one after the other.
+            for (const QString &one : name.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (!host::triggerModuleCommand(&window, one.trimmed()))
+                    window.log(QStringLiteral("命令 %1 不可用").arg(one));
         });
     if (parser.isSet(command)) {
         const QString name = parser.value(command);
