@@ -11,8 +11,10 @@
 #include "frame/DbControls.h"
 #include "frame/Exports.h"
 #include "frame/HostLibs.h"
+#include "frame/NoticeBar.h"
 #include "frame/Rights.h"
 #include "frame/SaveTransaction.h"
+#include "frame/SheetNotices.h"
 #include "frame/SharedRoutines.h"
 #include "frame/TFileMap.h"
 #include "platform/db/Connection.h"
@@ -146,6 +148,8 @@ TfrPellor_Main::TfrPellor_Main(QWidget *owner) : TEditForm(owner)
     reloadLookups();
     Query1->setParam(QStringLiteral("Pellor"), 0);
     Query1->open();
+    wireLive();
+    sheetWatch->start();
 
     // The files tab, its view item, the security and lock commands and panels.
     PageControl1->setTabVisible(2, true);
@@ -763,6 +767,7 @@ void TfrPellor_Main::LoadQuotation(int id)
     if (!CheckSave())
         return;
     m_pellor = id;
+    noticeBar->hide();   // what it told of is read now
     setUpdatesEnabled(false);
     {
         auto unfreeze = qScopeGuard([this] { setUpdatesEnabled(true); });
@@ -1025,6 +1030,10 @@ bool TfrPellor_Main::actSaveExecute()
                          if (Query3->isActive())
                              Query3->updateBatch();
                      }};
+    // Last in the transaction: other workstations hear of the save once it commits.
+    steps.batches << [this] {
+        frame::AnnounceSheetChange(*ADOConnection1, m_pellor, frame::SheetNotice::Saved, frame::CurrentUserName());
+    };
     const bool saved = frame::SaveInTransaction(this, *ADOConnection1, *Query1, steps);
     UpdateCommandStates();
     return saved;
@@ -1081,10 +1090,10 @@ void TfrPellor_Main::actLockExecute()
     const QVariantMap params{{QStringLiteral("Pellor"), m_pellor}};
     // TRUE/FALSE rather than 1/0: the server keeps yes/no columns as real booleans.
     if (!Query1->fieldByName(QStringLiteral("Locked"))->asBool()) {
-        ADOConnection1->execute(QStringLiteral("UPDATE Pellor SET LOCKED = TRUE WHERE Pellor = :Pellor"), params);
+        writeAnnounced([&] { ADOConnection1->execute(QStringLiteral("UPDATE Pellor SET LOCKED = TRUE WHERE Pellor = :Pellor"), params); });
         ui::info(this, QStringLiteral("该记录被锁定！"));
     } else {
-        ADOConnection1->execute(QStringLiteral("UPDATE Pellor SET LOCKED = FALSE WHERE Pellor = :Pellor"), params);
+        writeAnnounced([&] { ADOConnection1->execute(QStringLiteral("UPDATE Pellor SET LOCKED = FALSE WHERE Pellor = :Pellor"), params); });
         ui::info(this, QStringLiteral("该记录被解除锁定！"));
     }
     LoadQuotation(m_pellor);

@@ -58,6 +58,9 @@ class DbComboBox;
 class DbGrid;
 class DbNavigator;
 class DbImage;
+class NoticeBar;
+class SheetWatch;
+struct SheetNotice;
 }
 
 namespace pellor {
@@ -304,6 +307,16 @@ public:
     QToolButton *btnFileName = nullptr;
     QProgressBar *pbSavePictures = nullptr;   // only while pictures are exported
 
+    // ---- live notice of other workstations' saves (editor/TfrPellor_Main_Live.cpp) ----
+    // Another workstation saved or deleted the shown sheet: the bar says who and
+    // when; the user goes on with what he was doing.
+    void SheetChanged(const frame::SheetNotice &notice);
+    // The bar's "刷新": reads the sheet again. Unsaved changes are given up only
+    // when the user says so; false when he keeps them (the bar stays).
+    bool NoticeRefreshClick();
+    frame::SheetWatch *sheetWatch = nullptr;   // running while the window is open
+    frame::NoticeBar *noticeBar = nullptr;
+
     // Commands whose behaviour another part of the module supplies: present and
     // disabled until it is wired (setCommandWired).
     void setCommandWired(QAction *action, bool wired);
@@ -340,6 +353,11 @@ private:
     void fillStatusPanes();
     void showSupplier();
     void reloadLookups();
+    // The notice bar and the watch of other workstations' saves.
+    void wireLive();
+    // Runs a write of the shown sheet outside a save (the lock) in a transaction of
+    // its own, together with its notice to other workstations.
+    void writeAnnounced(const std::function<void()> &write);
     void editHeader();
     void setCommandEnabled(QAction *a, bool on);
     QAction *addMenuItem(QMenu *menu, QAction *command, const QString &caption = QString(),

@@ -2,6 +2,7 @@
 
 #include "frame/Connections.h"
 #include "frame/ModuleWindows.h"
+#include "frame/SheetNotices.h"
 #include "platform/db/Connection.h"
 #include "platform/db/StoredProc.h"
 #include "platform/os/Os.h"
@@ -18,6 +19,15 @@ EParamError::EParamError(const QString &message)
 }
 
 namespace {
+
+// Who deleted, as other workstations are told (the deletion runs as administrator).
+QString userNameOf(db::Connection &connection, int user)
+{
+    return connection.scalar(QStringLiteral("SELECT UserName FROM Users WHERE Users = :Users"),
+                             {{QStringLiteral("Users"), user}})
+        .toString()
+        .trimmed();
+}
 
 // Freezes the painting of a window for the lifetime of the guard and gives it
 // back as it was, also when the guarded steps throw.
@@ -163,7 +173,18 @@ bool DeletePellor(int userId, int pellorId)
         client = QStringLiteral("Unknowed");
     proc.setParam(QStringLiteral("@ClientName"), client);
     proc.setDirection(QStringLiteral("@ErrorMsg"), db::ParamDirection::Output);
-    proc.execProc();
+    // The deletion and its notice to other workstations commit together.
+    connection.beginTrans();
+    try {
+        proc.execProc();
+        if (proc.paramValue(QStringLiteral("@ErrorMsg")).toString().trimmed().isEmpty())
+            AnnounceSheetChange(connection, pellorId, SheetNotice::Deleted, userNameOf(connection, userId));
+        connection.commitTrans();
+    } catch (...) {
+        if (connection.inTransaction())
+            connection.rollbackTrans();
+        throw;
+    }
 
     const QString refusal = proc.paramValue(QStringLiteral("@ErrorMsg")).toString().trimmed();
     if (!refusal.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "frame/DbControls.h"
 #include "frame/HostLibs.h"
 #include "frame/Rights.h"
+#include "frame/SheetNotices.h"
 #include "frame/TFileMap.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -101,6 +102,7 @@ TfrPellorList::TfrPellorList(QWidget *owner) : TEditForm(owner)
     // The backend is known once connected: the designed statement in its spelling.
     m_baseStatement = designedStatement(ADOConnection1->provider());
     qryDBGrid->setSql(m_baseStatement);
+    wireLive();
 
     Edit1->setFocus();
 }
@@ -281,6 +283,7 @@ void TfrPellorList::Search(const QString &hostCondition)
     qryDBGrid->close();
     qryDBGrid->setSql(sql);
     qryDBGrid->open();
+    sheetWatch->start();
 }
 
 // ---------------------------------------------------------------- quick filter

@@ -34,7 +34,10 @@ class DataSet;
 
 namespace pellor::frame {
 class DbGrid;
+class NoticeBar;
+class SheetWatch;
 class TFileMap;
+struct SheetNotice;
 }
 
 namespace pellor {
@@ -108,6 +111,15 @@ protected:
     bool FormKeyPress(QWidget *focused, QKeyEvent *event) override;
 
 public:
+    // ---- live notice of other workstations' saves (frame/TfrPellorList_Live.cpp) ----
+    // A listed sheet was saved or deleted elsewhere: the bar says which, by whom and when.
+    void SheetChanged(const frame::SheetNotice &notice);
+    // The bar's "刷新": runs the last search again and stays on the current sheet
+    // (the first row when it is no longer listed).
+    void NoticeRefreshClick();
+    frame::SheetWatch *sheetWatch = nullptr;   // running once rows are listed
+    frame::NoticeBar *noticeBar = nullptr;
+
     // ---- components (designed names) ----
     frame::TFileMap *FileMap1 = nullptr;
     db::Connection *ADOConnection1 = nullptr;
@@ -125,6 +137,7 @@ private:
     void buildControls();
     void setUpGrid();
     void qryDBGridAfterOpen();
+    void wireLive();
 
     int m_user = 0;
     QString m_baseStatement;

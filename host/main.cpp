@@ -122,6 +122,11 @@ int main(int argc, char *argv[])
                                      QStringLiteral("Run the command <name> of the open editor (with --open)."),
                                      QStringLiteral("name"));
     parser.addOptions({createDemo, data, user, open, command, screenshot, server, pictureTour, print, pdf, trigger});
+    const QCommandLineOption delay(QStringLiteral("delay"),
+                                   QStringLiteral("With --screenshot: wait <ms> before the pictures (another host "
+                                                  "may act meanwhile)."),
+                                   QStringLiteral("ms"));
+    parser.addOption(delay);
     const QCommandLineOption dumpWorkbook(QStringLiteral("dump-workbook"),
                                           QStringLiteral("Print the sheets of workbook <file> as CSV and exit."),
                                           QStringLiteral("file"));
@@ -245,8 +250,11 @@ int main(int argc, char *argv[])
         QTimer::singleShot(1500, &window, [dir = parser.value(pictureTour)] { host::startPictureTour(dir); });
     if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
-        const int delay = parser.isSet(trigger) ? 2500 : parser.isSet(open) || parser.isSet(command) ? 1500 : 300;
-        QTimer::singleShot(delay, &window, [&window, file] {
+        const int wait = parser.isSet(delay) ? parser.value(delay).toInt()
+                         : parser.isSet(trigger)                          ? 2500
+                         : parser.isSet(open) || parser.isSet(command)    ? 1500
+                                                                          : 300;
+        QTimer::singleShot(wait, &window, [&window, file] {
             bool saved = window.grab().save(file, "PNG");
             // The module's windows open at start (the editor) beside it, one picture each.
             const QFileInfo base(file);

@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QUuid>
 #include <memory>
 
 namespace pellor::db {
@@ -17,20 +18,21 @@ namespace {
 QAtomicInt g_connectionCounter;
 QAtomicInt g_defaultLockTimeoutMs(5000);
 
-// An existing file that is not an SQLite database (empty, another program's file)
-// or cannot be read: SQLite would turn an empty file into a new database, and the
-// window would then fail later with a missing table.
+// An existing file that SQLite must not open: an empty one it would take for a
+// new database (the window would then fail later with a missing table), or one
+// nobody may read. Only the file's facts are asked, the file is never opened
+// here: locks on a file belong to the process, and closing any descriptor of it
+// drops those that the process's open connections hold, so that another
+// workstation's closing would remove the write-ahead journal under them. A file
+// of another kind shows on the first statement.
 QString sqliteFileProblem(const QString &file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read the database file %1: %2").arg(QDir::toNativeSeparators(file), f.errorString());
-    const QByteArray head = f.read(16);
-    if (head.isEmpty())
+    const QFileInfo info(file);
+    if (!info.isReadable())
+        return QStringLiteral("cannot read the database file %1").arg(QDir::toNativeSeparators(file));
+    if (info.size() == 0)
         return QStringLiteral("the database file %1 is empty (0 bytes): it is no database")
             .arg(QDir::toNativeSeparators(file));
-    if (head != QByteArray("SQLite format 3\0", 16))
-        return QStringLiteral("the file %1 is not an SQLite database").arg(QDir::toNativeSeparators(file));
     return {};
 }
 
@@ -124,6 +126,7 @@ Connection::Connection(QObject *parent)
     m_name = QStringLiteral("pellor.db.%1.%2")
                  .arg(quintptr(&g_connectionCounter), 0, 16)
                  .arg(g_connectionCounter.fetchAndAddOrdered(1) + 1);
+    m_sessionTag = QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 Connection::Connection(const QString &connectionString, QObject *parent)
@@ -567,6 +570,16 @@ qint64 Connection::lastInsertId(const QString &table, const QString &keyColumn)
 bool Connection::tableExists(const QString &table)
 {
     return !tableInfo(table).name.isEmpty();
+}
+
+bool Connection::notify(const QString &channel, const QString &payload)
+{
+    if (provider() != Provider::PostgreSQL)
+        return false;
+    // pg_notify takes the channel as a value, so it never needs quoting.
+    scalar(QStringLiteral("SELECT pg_notify(:Channel, :Payload)"),
+           {{QStringLiteral("Channel"), channel}, {QStringLiteral("Payload"), payload}});
+    return true;
 }
 
 const Connection::TableInfo &Connection::tableInfo(const QString &table)

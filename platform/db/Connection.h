@@ -115,6 +115,15 @@ public:
     // True when the table exists (case-insensitive name).
     bool tableExists(const QString &table);
 
+    // Sends payload on channel to every session listening on it (see ChangeWatch).
+    // Inside a transaction it leaves only when the transaction commits, and never
+    // when it is rolled back. PostgreSQL carries it (NOTIFY); SQLite has no server
+    // to carry anything, so nothing is sent there and the result is false.
+    bool notify(const QString &channel, const QString &payload);
+    // Tells this connection's writes apart from every other session's, in this
+    // process or another, on this machine or another (a fresh UUID text).
+    QString sessionTag() const { return m_sessionTag; }
+
     // Platform internals (DataSet, StoredProc, the dialect helper).
     QSqlDatabase database() const;
     // Records the failure of a Qt SQL call in the error list and throws DbError.
@@ -173,6 +182,7 @@ private:
     int m_lockTimeoutMs = defaultLockTimeout();
     bool m_lost = false;
     QString m_name;
+    QString m_sessionTag;
     bool m_createIfMissing = false;
     bool m_inTransaction = false;
     QList<ErrorItem> m_errors;

@@ -112,6 +112,18 @@ CREATE TABLE FILELIST (
 );
 CREATE INDEX ixFileListDocument ON FILELIST (Document, Rec_id);
 
+-- Saves and deletions of sheets as the workstations that made them announce
+-- them (in the same transaction), so that a window on another workstation can
+-- say who changed the sheet it shows and when. Rows older than a day go.
+CREATE TABLE PellorNotice (
+    NoticeID        INTEGER PRIMARY KEY AUTOINCREMENT,
+    Pellor          INTEGER NOT NULL,
+    Kind            VARCHAR(10) CHECK (length(Kind) <= 10),
+    UserName        VARCHAR(50) CHECK (length(UserName) <= 50),
+    NoticeTime      TIMESTAMP,
+    Origin          VARCHAR(38) CHECK (length(Origin) <= 38)
+);
+
 -- System-wide defaults of new inquiry sheets (one row).
 CREATE TABLE PellorCfg (
     fID             VARCHAR(38) NOT NULL PRIMARY KEY CHECK (length(fID) <= 38),
