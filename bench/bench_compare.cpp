@@ -103,6 +103,12 @@ int makeHistory(Connection &c, Backend backend, int sheets)
                     {{"NO", goodsNo(QStringLiteral("((i - 1) * 10) % {GOODS}"))},
                      {"GOODS", goods},
                      {"SHEET", QString::number(sheet)}}));
+    // A commit that does not wait for its log to reach the disk (as the test clusters
+    // are set up) leaves the rows unmarked as committed for a moment, and a VACUUM in
+    // that moment cannot mark any page all-visible: index-only reads would then
+    // still visit every row, which no server in use sees once autovacuum has been.
+    if (pg)
+        c.execute(QStringLiteral("SET LOCAL synchronous_commit TO on"));
     c.commitTrans();
     // As a database in use is: its statistics gathered (and on the server, its
     // tables vacuumed, which lets index-only reads skip the rows).
@@ -132,7 +138,7 @@ double serverCpuSeconds(Connection &c, Backend backend)
 // the floor of a load.
 qint64 rawLoad(Connection &c, int sheet)
 {
-    QString sql = pellor::PriceComparison::sheetStatement(c.provider());
+    QString sql = pellor::PriceComparison::sheetStatement(c.provider(), kSheetLines);
     QSqlQuery q(c.database());
     q.setForwardOnly(true);
     const int marks = int(sql.count(QStringLiteral(":Pellor")));

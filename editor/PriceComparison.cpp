@@ -41,8 +41,42 @@ const char *const kFiguresSql =
     "    WHERE D.GoodsNo = S.GoodsNo AND N.UnitCost > 0)"
     " FROM S";
 
+// The same figures read in one pass over the history, for many goods numbers on
+// PostgreSQL: the lines of all of them are joined to their sheets' dates at once
+// (a hash of the sheets instead of an index probe for every line) and the latest
+// line of each goods number is kept by an aggregate that needs no sort: MAX over
+// [date, sheet, line, price] orders the lines as the statement above does (a line
+// without a date as the oldest; a line without a number, like NULLS FIRST of a
+// descending order, first among its sheet's), and its last element is the price.
+// "B.Pellor + 0" and "B.Purchase + 0" leave the joins no index to probe: the
+// statement is prepared once and, after a few runs, planned for no sheet in
+// particular, as if the sheet had a handful of lines; probing would then be chosen
+// for every one of a long sheet's lines.
+const char *const kFiguresInOnePassSql =
+    "WITH G AS NOT MATERIALIZED (%1),"
+    " I AS (SELECT A.GoodsNo, MAX(B.QuoteDate) AS QuoteDate,"
+    "   MAX(ARRAY[COALESCE(date_part('epoch', B.QuoteDate), '-Infinity'), A.Pellor, A.IndexNo, A.UnitCost]) AS Latest"
+    "  FROM G JOIN PellorGoods A ON A.GoodsNo = G.GoodsNo JOIN Pellor B ON B.Pellor + 0 = A.Pellor"
+    "  WHERE A.Pellor <> :Pellor AND A.UnitCost > 0 GROUP BY A.GoodsNo),"
+    " P AS (SELECT A.GoodsNo, MAX(B.PurchaseDate) AS PurchaseDate,"
+    "   MAX(ARRAY[COALESCE(date_part('epoch', B.PurchaseDate), '-Infinity'), A.Purchase, A.PurchaseGoods,"
+    "   A.UnitCost]) AS Latest"
+    "  FROM G JOIN PurchaseGoods A ON A.GoodsNo = G.GoodsNo JOIN Purchase B ON B.Purchase + 0 = A.Purchase"
+    "  WHERE B.Deleted = FALSE AND A.UnitCost > 0 GROUP BY A.GoodsNo),"
+    " N AS (SELECT D.GoodsNo, MIN(N.UnitCost) AS UnitCost, MAX(N.CDate) AS CDate"
+    "  FROM G JOIN Goods D ON D.GoodsNo = G.GoodsNo JOIN GNfirm N ON N.Goods = D.Goods"
+    "  WHERE N.UnitCost > 0 GROUP BY D.GoodsNo)"
+    " SELECT G.GoodsNo, I.Latest[4], %2, P.Latest[4], %3, N.UnitCost, %4"
+    " FROM G LEFT JOIN I ON I.GoodsNo = G.GoodsNo LEFT JOIN P ON P.GoodsNo = G.GoodsNo"
+    "  LEFT JOIN N ON N.GoodsNo = G.GoodsNo";
+
 const char *const kSheetGoodsSql =
     "SELECT DISTINCT GoodsNo FROM PellorGoods WHERE Pellor = :Pellor AND GoodsNo IS NOT NULL";
+
+// From this many goods numbers on, a sheet is read in one pass on PostgreSQL. Below
+// it, probing per goods number is quicker than hashing every sheet of the history;
+// on the history of the benchmark the two meet at roughly this many.
+constexpr int kOnePassFrom = 200;
 
 // Goods numbers fetched together are bound in groups of this many (the last group
 // repeats its last number), so that only two statement texts are ever prepared.
@@ -54,6 +88,14 @@ QString figuresSql(db::Provider p, const QString &goodsSet)
         .arg(goodsSet, db::Dialect::formatDate(p, QStringLiteral("B.QuoteDate")),
              db::Dialect::formatDate(p, QStringLiteral("B.PurchaseDate")),
              db::Dialect::formatDate(p, QStringLiteral("MAX(N.CDate)")));
+}
+
+QString figuresInOnePassSql(db::Provider p, const QString &goodsSet)
+{
+    return QString::fromLatin1(kFiguresInOnePassSql)
+        .arg(goodsSet, db::Dialect::formatDate(p, QStringLiteral("I.QuoteDate")),
+             db::Dialect::formatDate(p, QStringLiteral("P.PurchaseDate")),
+             db::Dialect::formatDate(p, QStringLiteral("N.CDate")));
 }
 
 double priceOf(const QVariant &v)
@@ -157,9 +199,12 @@ QString PriceComparison::usualContent(const QString &key)
     return i >= 0 ? QStringLiteral("12,345.67") : QString();
 }
 
-QString PriceComparison::sheetStatement(db::Provider provider)
+QString PriceComparison::sheetStatement(db::Provider provider, int goodsCount)
 {
-    return figuresSql(provider, QString::fromLatin1(kSheetGoodsSql));
+    const QString goods = QString::fromLatin1(kSheetGoodsSql);
+    if (provider == db::Provider::PostgreSQL && goodsCount >= kOnePassFrom)
+        return figuresInOnePassSql(provider, goods);
+    return figuresSql(provider, goods);
 }
 
 QString PriceComparison::goodsStatement(db::Provider provider, int count)
@@ -207,9 +252,14 @@ void PriceComparison::load(int pellorId)
         m_goodsNoIndex = f->index();
     if (const db::Field *f = m_lines->findField(QStringLiteral("UnitCost")))
         m_unitCostIndex = f->index();
+    QSet<QString> goods;
+    if (m_goodsNoIndex >= 0)
+        for (int row = 0; row < m_lines->recordCount(); ++row)
+            if (const QString g = goodsNoAt(row); !g.isEmpty())
+                goods.insert(g);
     try {
         ++m_statements;
-        storeRows(m_connection->selectRows(sheetStatement(m_connection->provider()),
+        storeRows(m_connection->selectRows(sheetStatement(m_connection->provider(), int(goods.size())),
                                            {{QStringLiteral("Pellor"), pellorId}}));
     } catch (const db::DbError &e) {
         // The comparison is an aid: a database without the history tables still
