@@ -113,6 +113,18 @@ int makeHistory(Connection &c, Backend backend, int sheets)
     // As a database in use is: its statistics gathered (and on the server, its
     // tables vacuumed, which lets index-only reads skip the rows).
     c.execute(pg ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+    // A snapshot older than the history (autovacuum analysing the new database's
+    // catalogs, say) keeps VACUUM from marking the pages; autovacuum would come back
+    // to them later, and so does this, a few times at most.
+    for (int i = 0; pg && i < 20; ++i) {
+        const QVariant unmarked = c.scalar(QStringLiteral(
+            "SELECT COUNT(*) FROM pg_class WHERE relname IN ('pellor', 'pellorgoods', 'purchase', 'purchasegoods',"
+            " 'goods', 'gnfirm') AND relallvisible < relpages"));
+        if (unmarked.toInt() == 0)
+            break;
+        usleep(250 * 1000);
+        c.execute(QStringLiteral("VACUUM"));
+    }
     return sheet;
 }
 

@@ -44,14 +44,18 @@ const char *const kFiguresSql =
 // The same figures read in one pass over the history, for many goods numbers on
 // PostgreSQL: the lines of all of them are joined to their sheets' dates at once
 // (a hash of the sheets instead of an index probe for every line) and the latest
-// line of each goods number is kept by an aggregate that needs no sort: MAX over
-// [date, sheet, line, price] orders the lines as the statement above does (a line
-// without a date as the oldest; a line without a number, like NULLS FIRST of a
-// descending order, first among its sheet's), and its last element is the price.
-// "B.Pellor + 0" and "B.Purchase + 0" leave the joins no index to probe: the
-// statement is prepared once and, after a few runs, planned for no sheet in
-// particular, as if the sheet had a handful of lines; probing would then be chosen
-// for every one of a long sheet's lines.
+// line of each goods number is kept by an aggregate: MAX over [date, sheet, line,
+// price] orders the lines as the statement above does (a line without a date as the
+// oldest; a line without a number, like NULLS FIRST of a descending order, first
+// among its sheet's), and its last element is the price.
+// The plan must not hang on how long the planner thinks the sheet is: the prepared
+// statement is planned for no sheet in particular after a few runs (as if the sheet
+// had a handful of lines), and a plan made for the sheet's own statistics can
+// differ from run to run. So the sheet's goods numbers are read with the key from a
+// subquery (%1: the planner then always assumes a sheet of a few lines, from the
+// first run on), and "B.Pellor + 0" and "B.Purchase + 0" leave the joins no index
+// to probe, which such a plan would otherwise do for every one of a long sheet's
+// lines.
 const char *const kFiguresInOnePassSql =
     "WITH G AS NOT MATERIALIZED (%1),"
     " I AS (SELECT A.GoodsNo, MAX(B.QuoteDate) AS QuoteDate,"
@@ -72,6 +76,9 @@ const char *const kFiguresInOnePassSql =
 
 const char *const kSheetGoodsSql =
     "SELECT DISTINCT GoodsNo FROM PellorGoods WHERE Pellor = :Pellor AND GoodsNo IS NOT NULL";
+const char *const kSheetGoodsKeyUnseenSql =
+    "SELECT DISTINCT GoodsNo FROM PellorGoods WHERE Pellor = (SELECT CAST(:Pellor AS INTEGER))"
+    " AND GoodsNo IS NOT NULL";
 
 // From this many goods numbers on, a sheet is read in one pass on PostgreSQL. Below
 // it, probing per goods number is quicker than hashing every sheet of the history;
@@ -201,10 +208,9 @@ QString PriceComparison::usualContent(const QString &key)
 
 QString PriceComparison::sheetStatement(db::Provider provider, int goodsCount)
 {
-    const QString goods = QString::fromLatin1(kSheetGoodsSql);
     if (provider == db::Provider::PostgreSQL && goodsCount >= kOnePassFrom)
-        return figuresInOnePassSql(provider, goods);
-    return figuresSql(provider, goods);
+        return figuresInOnePassSql(provider, QString::fromLatin1(kSheetGoodsKeyUnseenSql));
+    return figuresSql(provider, QString::fromLatin1(kSheetGoodsSql));
 }
 
 QString PriceComparison::goodsStatement(db::Provider provider, int count)
