@@ -43,11 +43,8 @@ const char *const kFiguresSql =
 
 // The same figures read in one pass over the history, for many goods numbers on
 // PostgreSQL: the lines of all of them are joined to their sheets' dates at once
-// (a hash of the sheets instead of an index probe for every line) and the latest
-// line of each goods number is kept by an aggregate: MAX over [date, sheet, line,
-// price] orders the lines as the statement above does (a line without a date as the
-// oldest; a line without a number, like NULLS FIRST of a descending order, first
-// among its sheet's), and its last element is the price.
+// (a hash of the sheets instead of an index probe for every line), sorted, and the
+// first of each goods number kept, in the order of the statement above.
 // The plan must not hang on how long the planner thinks the sheet is: the prepared
 // statement is planned for no sheet in particular after a few runs (as if the sheet
 // had a handful of lines), and a plan made for the sheet's own statistics can
@@ -55,24 +52,24 @@ const char *const kFiguresSql =
 // subquery (%1: the planner then always assumes a sheet of a few lines, from the
 // first run on), and "B.Pellor + 0" and "B.Purchase + 0" leave the joins no index
 // to probe, which such a plan would otherwise do for every one of a long sheet's
-// lines.
+// lines. Goods numbers are sorted and grouped bytewise (COLLATE "C"): the same
+// groups, without the cost of the database's collation for every comparison.
 const char *const kFiguresInOnePassSql =
     "WITH G AS NOT MATERIALIZED (%1),"
-    " I AS (SELECT A.GoodsNo, MAX(B.QuoteDate) AS QuoteDate,"
-    "   MAX(ARRAY[COALESCE(date_part('epoch', B.QuoteDate), '-Infinity'), A.Pellor, A.IndexNo, A.UnitCost]) AS Latest"
+    " I AS (SELECT DISTINCT ON (A.GoodsNo COLLATE \"C\") A.GoodsNo COLLATE \"C\" AS GoodsNo, A.UnitCost, B.QuoteDate"
     "  FROM G JOIN PellorGoods A ON A.GoodsNo = G.GoodsNo JOIN Pellor B ON B.Pellor + 0 = A.Pellor"
-    "  WHERE A.Pellor <> :Pellor AND A.UnitCost > 0 GROUP BY A.GoodsNo),"
-    " P AS (SELECT A.GoodsNo, MAX(B.PurchaseDate) AS PurchaseDate,"
-    "   MAX(ARRAY[COALESCE(date_part('epoch', B.PurchaseDate), '-Infinity'), A.Purchase, A.PurchaseGoods,"
-    "   A.UnitCost]) AS Latest"
+    "  WHERE A.Pellor <> :Pellor AND A.UnitCost > 0"
+    "  ORDER BY A.GoodsNo COLLATE \"C\", B.QuoteDate DESC NULLS LAST, A.Pellor DESC, A.IndexNo DESC),"
+    " P AS (SELECT DISTINCT ON (A.GoodsNo COLLATE \"C\") A.GoodsNo COLLATE \"C\" AS GoodsNo, A.UnitCost, B.PurchaseDate"
     "  FROM G JOIN PurchaseGoods A ON A.GoodsNo = G.GoodsNo JOIN Purchase B ON B.Purchase + 0 = A.Purchase"
-    "  WHERE B.Deleted = FALSE AND A.UnitCost > 0 GROUP BY A.GoodsNo),"
-    " N AS (SELECT D.GoodsNo, MIN(N.UnitCost) AS UnitCost, MAX(N.CDate) AS CDate"
+    "  WHERE B.Deleted = FALSE AND A.UnitCost > 0"
+    "  ORDER BY A.GoodsNo COLLATE \"C\", B.PurchaseDate DESC NULLS LAST, A.Purchase DESC, A.PurchaseGoods DESC),"
+    " N AS (SELECT D.GoodsNo COLLATE \"C\" AS GoodsNo, MIN(N.UnitCost) AS UnitCost, MAX(N.CDate) AS CDate"
     "  FROM G JOIN Goods D ON D.GoodsNo = G.GoodsNo JOIN GNfirm N ON N.Goods = D.Goods"
-    "  WHERE N.UnitCost > 0 GROUP BY D.GoodsNo)"
-    " SELECT G.GoodsNo, I.Latest[4], %2, P.Latest[4], %3, N.UnitCost, %4"
-    " FROM G LEFT JOIN I ON I.GoodsNo = G.GoodsNo LEFT JOIN P ON P.GoodsNo = G.GoodsNo"
-    "  LEFT JOIN N ON N.GoodsNo = G.GoodsNo";
+    "  WHERE N.UnitCost > 0 GROUP BY D.GoodsNo COLLATE \"C\")"
+    " SELECT G.GoodsNo, I.UnitCost, %2, P.UnitCost, %3, N.UnitCost, %4"
+    " FROM G LEFT JOIN I ON I.GoodsNo = G.GoodsNo COLLATE \"C\" LEFT JOIN P ON P.GoodsNo = G.GoodsNo COLLATE \"C\""
+    "  LEFT JOIN N ON N.GoodsNo = G.GoodsNo COLLATE \"C\"";
 
 const char *const kSheetGoodsSql =
     "SELECT DISTINCT GoodsNo FROM PellorGoods WHERE Pellor = :Pellor AND GoodsNo IS NOT NULL";
