@@ -103,10 +103,28 @@ int makeHistory(Connection &c, Backend backend, int sheets)
                     {{"NO", goodsNo(QStringLiteral("((i - 1) * 10) % {GOODS}"))},
                      {"GOODS", goods},
                      {"SHEET", QString::number(sheet)}}));
+    // A commit that does not wait for its log to reach the disk (as the test clusters
+    // are set up) leaves the rows unmarked as committed for a moment, and a VACUUM in
+    // that moment cannot mark any page all-visible: index-only reads would then
+    // still visit every row, which no server in use sees once autovacuum has been.
+    if (pg)
+        c.execute(QStringLiteral("SET LOCAL synchronous_commit TO on"));
     c.commitTrans();
     // As a database in use is: its statistics gathered (and on the server, its
     // tables vacuumed, which lets index-only reads skip the rows).
     c.execute(pg ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+    // A snapshot older than the history (autovacuum analysing the new database's
+    // catalogs, say) keeps VACUUM from marking the pages; autovacuum would come back
+    // to them later, and so does this, a few times at most.
+    for (int i = 0; pg && i < 20; ++i) {
+        const QVariant unmarked = c.scalar(QStringLiteral(
+            "SELECT COUNT(*) FROM pg_class WHERE relname IN ('pellor', 'pellorgoods', 'purchase', 'purchasegoods',"
+            " 'goods', 'gnfirm') AND relallvisible < relpages"));
+        if (unmarked.toInt() == 0)
+            break;
+        usleep(250 * 1000);
+        c.execute(QStringLiteral("VACUUM"));
+    }
     return sheet;
 }
 
@@ -132,7 +150,7 @@ double serverCpuSeconds(Connection &c, Backend backend)
 // the floor of a load.
 qint64 rawLoad(Connection &c, int sheet)
 {
-    QString sql = pellor::PriceComparison::sheetStatement(c.provider());
+    QString sql = pellor::PriceComparison::sheetStatement(c.provider(), kSheetLines);
     QSqlQuery q(c.database());
     q.setForwardOnly(true);
     const int marks = int(sql.count(QStringLiteral(":Pellor")));

@@ -41,8 +41,46 @@ const char *const kFiguresSql =
     "    WHERE D.GoodsNo = S.GoodsNo AND N.UnitCost > 0)"
     " FROM S";
 
+// The same figures read in one pass over the history, for many goods numbers on
+// PostgreSQL: the lines of all of them are joined to their sheets' dates at once
+// (a hash of the sheets instead of an index probe for every line), sorted, and the
+// first of each goods number kept, in the order of the statement above.
+// The plan must not hang on how long the planner thinks the sheet is: the prepared
+// statement is planned for no sheet in particular after a few runs (as if the sheet
+// had a handful of lines), and a plan made for the sheet's own statistics can
+// differ from run to run. So the sheet's goods numbers are read with the key from a
+// subquery (%1: the planner then always assumes a sheet of a few lines, from the
+// first run on), and "B.Pellor + 0" and "B.Purchase + 0" leave the joins no index
+// to probe, which such a plan would otherwise do for every one of a long sheet's
+// lines. Goods numbers are sorted and grouped bytewise (COLLATE "C"): the same
+// groups, without the cost of the database's collation for every comparison.
+const char *const kFiguresInOnePassSql =
+    "WITH G AS NOT MATERIALIZED (%1),"
+    " I AS (SELECT DISTINCT ON (A.GoodsNo COLLATE \"C\") A.GoodsNo COLLATE \"C\" AS GoodsNo, A.UnitCost, B.QuoteDate"
+    "  FROM G JOIN PellorGoods A ON A.GoodsNo = G.GoodsNo JOIN Pellor B ON B.Pellor + 0 = A.Pellor"
+    "  WHERE A.Pellor <> :Pellor AND A.UnitCost > 0"
+    "  ORDER BY A.GoodsNo COLLATE \"C\", B.QuoteDate DESC NULLS LAST, A.Pellor DESC, A.IndexNo DESC),"
+    " P AS (SELECT DISTINCT ON (A.GoodsNo COLLATE \"C\") A.GoodsNo COLLATE \"C\" AS GoodsNo, A.UnitCost, B.PurchaseDate"
+    "  FROM G JOIN PurchaseGoods A ON A.GoodsNo = G.GoodsNo JOIN Purchase B ON B.Purchase + 0 = A.Purchase"
+    "  WHERE B.Deleted = FALSE AND A.UnitCost > 0"
+    "  ORDER BY A.GoodsNo COLLATE \"C\", B.PurchaseDate DESC NULLS LAST, A.Purchase DESC, A.PurchaseGoods DESC),"
+    " N AS (SELECT D.GoodsNo COLLATE \"C\" AS GoodsNo, MIN(N.UnitCost) AS UnitCost, MAX(N.CDate) AS CDate"
+    "  FROM G JOIN Goods D ON D.GoodsNo = G.GoodsNo JOIN GNfirm N ON N.Goods = D.Goods"
+    "  WHERE N.UnitCost > 0 GROUP BY D.GoodsNo COLLATE \"C\")"
+    " SELECT G.GoodsNo, I.UnitCost, %2, P.UnitCost, %3, N.UnitCost, %4"
+    " FROM G LEFT JOIN I ON I.GoodsNo = G.GoodsNo COLLATE \"C\" LEFT JOIN P ON P.GoodsNo = G.GoodsNo COLLATE \"C\""
+    "  LEFT JOIN N ON N.GoodsNo = G.GoodsNo COLLATE \"C\"";
+
 const char *const kSheetGoodsSql =
     "SELECT DISTINCT GoodsNo FROM PellorGoods WHERE Pellor = :Pellor AND GoodsNo IS NOT NULL";
+const char *const kSheetGoodsKeyUnseenSql =
+    "SELECT DISTINCT GoodsNo FROM PellorGoods WHERE Pellor = (SELECT CAST(:Pellor AS INTEGER))"
+    " AND GoodsNo IS NOT NULL";
+
+// From this many goods numbers on, a sheet is read in one pass on PostgreSQL. Below
+// it, probing per goods number is quicker than hashing every sheet of the history;
+// on the history of the benchmark the two meet at roughly this many.
+constexpr int kOnePassFrom = 200;
 
 // Goods numbers fetched together are bound in groups of this many (the last group
 // repeats its last number), so that only two statement texts are ever prepared.
@@ -54,6 +92,14 @@ QString figuresSql(db::Provider p, const QString &goodsSet)
         .arg(goodsSet, db::Dialect::formatDate(p, QStringLiteral("B.QuoteDate")),
              db::Dialect::formatDate(p, QStringLiteral("B.PurchaseDate")),
              db::Dialect::formatDate(p, QStringLiteral("MAX(N.CDate)")));
+}
+
+QString figuresInOnePassSql(db::Provider p, const QString &goodsSet)
+{
+    return QString::fromLatin1(kFiguresInOnePassSql)
+        .arg(goodsSet, db::Dialect::formatDate(p, QStringLiteral("I.QuoteDate")),
+             db::Dialect::formatDate(p, QStringLiteral("P.PurchaseDate")),
+             db::Dialect::formatDate(p, QStringLiteral("N.CDate")));
 }
 
 double priceOf(const QVariant &v)
@@ -157,8 +203,10 @@ QString PriceComparison::usualContent(const QString &key)
     return i >= 0 ? QStringLiteral("12,345.67") : QString();
 }
 
-QString PriceComparison::sheetStatement(db::Provider provider)
+QString PriceComparison::sheetStatement(db::Provider provider, int goodsCount)
 {
+    if (provider == db::Provider::PostgreSQL && goodsCount >= kOnePassFrom)
+        return figuresInOnePassSql(provider, QString::fromLatin1(kSheetGoodsKeyUnseenSql));
     return figuresSql(provider, QString::fromLatin1(kSheetGoodsSql));
 }
 
@@ -207,9 +255,14 @@ void PriceComparison::load(int pellorId)
         m_goodsNoIndex = f->index();
     if (const db::Field *f = m_lines->findField(QStringLiteral("UnitCost")))
         m_unitCostIndex = f->index();
+    QSet<QString> goods;
+    if (m_goodsNoIndex >= 0)
+        for (int row = 0; row < m_lines->recordCount(); ++row)
+            if (const QString g = goodsNoAt(row); !g.isEmpty())
+                goods.insert(g);
     try {
         ++m_statements;
-        storeRows(m_connection->selectRows(sheetStatement(m_connection->provider()),
+        storeRows(m_connection->selectRows(sheetStatement(m_connection->provider(), int(goods.size())),
                                            {{QStringLiteral("Pellor"), pellorId}}));
     } catch (const db::DbError &e) {
         // The comparison is an aid: a database without the history tables still

@@ -84,8 +84,9 @@ public:
     // The figures of every goods number on sheet :Pellor, the sheet itself left out
     // of the inquiry history. Columns: GoodsNo, inquiry price, inquiry date,
     // purchase price, purchase date, lowest supplier price, latest supplier date;
-    // dates as "yyyy-mm-dd".
-    static QString sheetStatement(db::Provider provider);
+    // dates as "yyyy-mm-dd". goodsCount: how many goods numbers the sheet holds (a
+    // long sheet is read differently on PostgreSQL; the figures are the same).
+    static QString sheetStatement(db::Provider provider, int goodsCount);
     // The same for the goods numbers :g0 ... :g<count - 1>, sheet :Pellor left out.
     static QString goodsStatement(db::Provider provider, int count);
 
