@@ -7,6 +7,8 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Field.h"
 
+#include <QTimer>
+
 #include <cmath>
 
 namespace pellor {
@@ -242,6 +244,7 @@ void PriceComparison::clear()
 {
     m_figures.clear();
     m_pending.clear();
+    m_queue.clear();
 }
 
 void PriceComparison::load(int pellorId)
@@ -295,7 +298,36 @@ void PriceComparison::fetchPending()
             goods << g;
     m_pending.clear();
     goods.sort();
-    fetch(goods);
+    // A long batch (an import of thousands of new goods numbers) is read a group at a
+    // time between the event loop's turns: the lines are there at once, their figures
+    // follow.
+    if (goods.size() <= kGroup && m_queue.isEmpty()) {
+        fetch(goods);
+        return;
+    }
+    m_queue += goods;
+    fetchLater();
+}
+
+void PriceComparison::fetchLater()
+{
+    if (m_fetchScheduled || m_queue.isEmpty())
+        return;
+    m_fetchScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fetchScheduled = false;
+        // Views held again: the batch's end asks for the rest (fetchPending).
+        if (m_lines && m_lines->controlsDisabled())
+            return;
+        QStringList group;
+        while (!m_queue.isEmpty() && group.size() < kGroup) {
+            const QString g = m_queue.takeFirst();
+            if (!m_figures.contains(g))
+                group << g;
+        }
+        fetch(group);
+        fetchLater();
+    });
 }
 
 void PriceComparison::fetch(const QStringList &goodsNumbers)
@@ -342,6 +374,12 @@ void PriceComparison::repaintGoods(const QSet<QString> &goodsNumbers)
     if (!m_model || goodsNumbers.isEmpty() || m_model->columnCount() == 0)
         return;
     const int last = m_model->columnCount() - 1;
+    // Many goods numbers: one notice for every row rather than a search for theirs.
+    if (goodsNumbers.size() > 16) {
+        if (m_model->rowCount() > 0)
+            emit m_model->dataChanged(m_model->index(0, 0), m_model->index(m_model->rowCount() - 1, last));
+        return;
+    }
     for (int row = 0; row < m_model->rowCount(); ++row)
         if (goodsNumbers.contains(goodsNoAt(row)))
             emit m_model->dataChanged(m_model->index(row, 0), m_model->index(row, last));

@@ -111,7 +111,8 @@ public:
     // or with the others when the views are held).
     void fieldChanged(db::Field &field);
     // The views are told again after a held batch: the goods numbers that arrived
-    // meanwhile are fetched together.
+    // meanwhile are fetched together (a long batch a group at a time, between the
+    // event loop's turns).
     void fetchPending();
 
     // nullptr when the goods number has not been read.
@@ -129,6 +130,8 @@ public:
 
 private:
     void fetch(const QStringList &goodsNumbers);
+    // The next group of the queue, at the event loop's next turn.
+    void fetchLater();
     void storeRows(const QVector<QVariantList> &rows);
     void repaintGoods(const QSet<QString> &goodsNumbers);
     QString goodsNoAt(int row) const;
@@ -144,6 +147,8 @@ private:
     int m_pellor = 0;
     QHash<QString, PriceReference> m_figures;
     QSet<QString> m_pending;          // goods numbers that arrived while the views were held
+    QStringList m_queue;              // a long batch's goods numbers still to be read
+    bool m_fetchScheduled = false;
     int m_statements = 0;
     int m_goodsNoIndex = -1;          // fields of the lines, found at each load
     int m_unitCostIndex = -1;

@@ -273,6 +273,24 @@ void tst_pricecompare::figuresFollowTheLines()
     QCOMPARE(s.band(s.row(QStringLiteral("NEW-1"))), QStringList({"", "", "", "", "", ""}));
     QVERIFY(s.lines.comparison()->reference(QStringLiteral("NEW-1")));
 
+    // A long batch (an import): the lines are there at once, their figures follow a
+    // group at a time between the event loop's turns, and none is left out.
+    {
+        pellor::db::QuietViews quiet(q);
+        for (int i = 0; i < 300; ++i) {
+            q.append();
+            q.edit();
+            q.setValue(QStringLiteral("GoodsNo"), QStringLiteral("BULK-%1").arg(i, 3, 10, QLatin1Char('0')));
+            q.post();
+        }
+    }
+    QCOMPARE(s.statements(), 3);
+    QVERIFY(!s.lines.comparison()->reference(QStringLiteral("BULK-000")));
+    QTRY_VERIFY(s.lines.comparison()->reference(QStringLiteral("BULK-299")));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(s.lines.comparison()->reference(QStringLiteral("BULK-%1").arg(i, 3, 10, QLatin1Char('0'))));
+    QVERIFY(s.statements() > 4);
+
     // The figures are never part of the lines: nothing of them is pending.
     s.lines.cancelUpdates();
     QVERIFY(!s.lines.hasPending());
