@@ -4,6 +4,7 @@
 // against libxlsxwriter writing the same cells, looks and pictures straight
 // from memory.
 #include "bench/Bench.h"
+#include "bench/BenchSheets.h"
 
 #include "editor/FactoryQuote.h"
 #include "editor/TfrPellor_Main.h"
@@ -36,47 +37,10 @@ namespace {
 
 constexpr int kLines = 2000;
 
-QByteArray jpeg(int w, int h, int seed)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(QColor::fromHsv(seed * 37 % 360, 120, 220));
-    QPainter p(&img);
-    for (int i = 0; i < 30; ++i) {
-        p.setBrush(QColor::fromHsv((seed + i) * 53 % 360, 200, 180));
-        p.drawEllipse(QRect((i * 97 + seed) % w, (i * 61) % h, w / 6, h / 6));
-    }
-    p.end();
-    QByteArray out;
-    QBuffer b(&out);
-    b.open(QIODevice::WriteOnly);
-    QImageWriter(&b, "jpeg").write(img);
-    return out;
-}
-
-class SaveAs : public pellor::ui::DialogService {
-public:
-    QString target;
-    int messageBox(QWidget *, const QString &, const QString &, int) override { return pellor::ui::IdOk; }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return target; }
-    QString folder(QWidget *, const QString &, const QString &) override { return {}; }
-    QColor colour(QWidget *, const QColor &) override { return {}; }
-};
-
 // Every fourth line has its own picture, the others show the master's.
-struct FactoryWorld {
-    FactoryWorld()
+struct FactoryWorld : pellor::bench::SheetFolder {
+    FactoryWorld() : SheetFolder(QStringLiteral("factory-export"), QStringLiteral("bench-factory"))
     {
-        folder = pellor::bench::scratchDir() + QStringLiteral("/factory-export");
-        QDir().mkpath(folder + QStringLiteral("/host"));
-        qputenv("PELLOR_HOST_DIR", (folder + QStringLiteral("/host")).toLocal8Bit());
-        qputenv("PELLOR_SESSION_KEY", QStringLiteral("bench-factory-%1").arg(QCoreApplication::applicationPid()).toLocal8Bit());
-        cs = pellor::suite::createDatabaseFolder(folder, pellor::suite::Existing::Replace);
-        c.setConnectionString(cs);
-        c.open();
-        c.beginTrans();
-        c.execute(QStringLiteral("INSERT INTO Users (Users, UserName, IsSuper) VALUES (1, '管理员', 1)"));
         c.execute(QStringLiteral("INSERT INTO Nfirm (Nfirm, Cabb) VALUES (1, '宁波厂')"));
         c.execute(QStringLiteral("INSERT INTO Pellor (Pellor, QuoteNo, QuoteDate, Users, CurrentTime, Terms, Nfirm,"
                                  " Locked, Deleted, Replied) VALUES (1, 'XJ-FAC', '2026-02-14', 1, '2026-02-14',"
@@ -92,7 +56,7 @@ struct FactoryWorld {
             const QString no = QStringLiteral("JT/%1").arg(i, 5, 10, QLatin1Char('0'));
             goods.bindValue(0, i);
             goods.bindValue(1, no);
-            goods.bindValue(2, jpeg(120, 90, i));
+            goods.bindValue(2, pellor::bench::shapesJpeg(120, 90, i));
             if (!goods.exec())
                 throw std::runtime_error(goods.lastError().text().toStdString());
             int k = 0;
@@ -105,19 +69,12 @@ struct FactoryWorld {
             line.bindValue(k++, QStringLiteral("Φ8×10cm, 350ml"));
             line.bindValue(k++, 3.5 + i % 100 / 10.0);
             line.bindValue(k++, i % 3 ? QString() : QStringLiteral("双色釉"));
-            line.bindValue(k++, i % 4 == 0 ? QVariant(jpeg(100, 100, i + 7)) : QVariant());
+            line.bindValue(k++, i % 4 == 0 ? QVariant(pellor::bench::shapesJpeg(100, 100, i + 7)) : QVariant());
             if (!line.exec())
                 throw std::runtime_error(line.lastError().text().toStdString());
         }
-        c.commitTrans();
-        mapOwner = std::make_unique<QWidget>();
-        map = std::make_unique<pellor::frame::TFileMap>(mapOwner.get());
-        map->setMapStrings({QString(), QString(), QString(), QString(), cs});
+        publish();
     }
-    QString folder, cs;
-    pellor::db::Connection c;
-    std::unique_ptr<QWidget> mapOwner;
-    std::unique_ptr<pellor::frame::TFileMap> map;
 };
 
 // The floor: the same cells with the same looks and the same pictures, every
@@ -186,15 +143,16 @@ PELLOR_BENCH_CASE("factory-export")
     pellor::TfrPellor_Main editor;
     editor.SetUser(1);
     editor.LoadQuotation(1);
-    SaveAs dialogs;
+    pellor::bench::AnsweringDialogs dialogs;
+    dialogs.answer = pellor::ui::IdOk;
     pellor::ui::setDialogService(&dialogs);
     int round = 0;
     r.ours = pellor::bench::bestOf(5, [&] {
         if (!editor.actFactoryExportExecute())
             throw std::runtime_error("export failed");
-    }, [&] { dialogs.target = w.folder + QStringLiteral("/ours-%1.xlsx").arg(++round); });
+    }, [&] { dialogs.saveTarget = w.folder + QStringLiteral("/ours-%1.xlsx").arg(++round); });
     pellor::ui::setDialogService(nullptr);
-    const qint64 oursSize = QFileInfo(dialogs.target).size();
+    const qint64 oursSize = QFileInfo(dialogs.saveTarget).size();
 
     // The same cells, read once beforehand.
     const auto &columns = pellor::editor::factoryColumns();

@@ -3,6 +3,7 @@
 // camera-sized JPEGs through the picture editor's confirmation (fitted into the
 // preset box and recompressed), against QImage's own scale and QImageWriter.
 #include "bench/Bench.h"
+#include "bench/BenchSheets.h"
 
 #include "editor/TfrPellor_Main.h"
 #include "frame/TFileMap.h"
@@ -32,50 +33,10 @@ namespace {
 constexpr int kLines = 2000;
 constexpr int kCameraPictures = 200;
 
-QByteArray jpeg(int w, int h, int seed, int quality = 90)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(QColor::fromHsv(seed * 37 % 360, 120, 220));
-    QPainter p(&img);
-    for (int i = 0; i < 40; ++i) {
-        p.setBrush(QColor::fromHsv((seed + i) * 53 % 360, 200, 180));
-        p.drawEllipse(QRect((i * 97 + seed) % w, (i * 61) % h, w / 8, h / 8));
-    }
-    p.end();
-    QByteArray out;
-    QBuffer b(&out);
-    b.open(QIODevice::WriteOnly);
-    QImageWriter wr(&b, "jpeg");
-    wr.setQuality(quality);
-    wr.write(img);
-    return out;
-}
-
-// Answers the export's question, folder choice and closing message.
-class ExportDialogs : public pellor::ui::DialogService {
-public:
-    QString target;
-    int messageBox(QWidget *, const QString &, const QString &, int) override { return pellor::ui::IdYes; }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString folder(QWidget *, const QString &, const QString &) override { return target; }
-    QColor colour(QWidget *, const QColor &) override { return {}; }
-};
-
 // A 2,000-line sheet: every fourth line its own picture, the others the master's.
-struct PictureWorld {
-    PictureWorld()
+struct PictureWorld : pellor::bench::SheetFolder {
+    PictureWorld() : SheetFolder(QStringLiteral("picture-export"), QStringLiteral("bench-pictures"))
     {
-        folder = pellor::bench::scratchDir() + QStringLiteral("/picture-export");
-        QDir().mkpath(folder + QStringLiteral("/host"));
-        qputenv("PELLOR_HOST_DIR", (folder + QStringLiteral("/host")).toLocal8Bit());
-        qputenv("PELLOR_SESSION_KEY", QStringLiteral("bench-pictures-%1").arg(QCoreApplication::applicationPid()).toLocal8Bit());
-        cs = pellor::suite::createDatabaseFolder(folder, pellor::suite::Existing::Replace);
-        c.setConnectionString(cs);
-        c.open();
-        c.beginTrans();
-        c.execute(QStringLiteral("INSERT INTO Users (Users, UserName, IsSuper) VALUES (1, '管理员', 1)"));
         c.execute(QStringLiteral("INSERT INTO Pellor (Pellor, QuoteNo, QuoteDate, Users, CurrentTime, Terms,"
                                  " Locked, Deleted, Replied) VALUES (1, 'XJ-PIC', '2026-02-14', 1, '2026-02-14',"
                                  " 'FOB', 0, 0, 0)"));
@@ -87,26 +48,19 @@ struct PictureWorld {
             const QString no = QStringLiteral("JT/%1").arg(i, 5, 10, QLatin1Char('0'));
             goods.bindValue(0, i);
             goods.bindValue(1, no);
-            goods.bindValue(2, jpeg(96, 72, i));
+            goods.bindValue(2, pellor::bench::shapesJpeg(96, 72, i));
             if (!goods.exec())
                 throw std::runtime_error(goods.lastError().text().toStdString());
             line.bindValue(0, QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
             line.bindValue(1, i);
             line.bindValue(2, i);
             line.bindValue(3, no);
-            line.bindValue(4, i % 4 == 0 ? QVariant(jpeg(80, 80, i + 7)) : QVariant());
+            line.bindValue(4, i % 4 == 0 ? QVariant(pellor::bench::shapesJpeg(80, 80, i + 7)) : QVariant());
             if (!line.exec())
                 throw std::runtime_error(line.lastError().text().toStdString());
         }
-        c.commitTrans();
-        mapOwner = std::make_unique<QWidget>();
-        map = std::make_unique<pellor::frame::TFileMap>(mapOwner.get());
-        map->setMapStrings({QString(), QString(), QString(), QString(), cs});
+        publish();
     }
-    QString folder, cs;
-    pellor::db::Connection c;
-    std::unique_ptr<QWidget> mapOwner;
-    std::unique_ptr<pellor::frame::TFileMap> map;
 };
 
 QString freshDir(const QString &name)
@@ -126,13 +80,13 @@ PELLOR_BENCH_CASE("picture-export")
     pellor::TfrPellor_Main editor;
     editor.SetUser(1);
     editor.LoadQuotation(1);
-    ExportDialogs dialogs;
+    pellor::bench::AnsweringDialogs dialogs;
     pellor::ui::setDialogService(&dialogs);
     int round = 0;
     r.ours = pellor::bench::bestOf(5, [&] { editor.actSavePicturesExecute(); },
-                                   [&] { dialogs.target = freshDir(QStringLiteral("export-ours-%1").arg(++round)); });
+                                   [&] { dialogs.folderTarget = freshDir(QStringLiteral("export-ours-%1").arg(++round)); });
     pellor::ui::setDialogService(nullptr);
-    const int oursFiles = QDir(dialogs.target).entryList(QDir::Files).size();
+    const int oursFiles = QDir(dialogs.folderTarget).entryList(QDir::Files).size();
 
     QString rawDir;
     r.raw = pellor::bench::bestOf(5, [&] {
@@ -160,7 +114,7 @@ PELLOR_BENCH_CASE("picture-export")
 PELLOR_BENCH_CASE("picture-fit")
 {
     pellor::bench::Result r;
-    const QByteArray camera = jpeg(4000, 3000, 3, 92);
+    const QByteArray camera = pellor::bench::shapesJpeg(4000, 3000, 3, 92);
     pellor::TPictureEditor editor(nullptr, false);
     editor.setSettings({true, 400, 400, 85});
     qint64 oursBytes = 0, rawBytes = 0;
