@@ -26,6 +26,7 @@ QGroupBox *TfrPellor_Option::buildCompareBox(QWidget *page)
     edCompareReferenceAge->setRange(0, 36500);
     edCompareReferenceAge->setSuffix(QStringLiteral(" 天"));
     auto *form = new QFormLayout(box);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);   // short numbers, short boxes
     form->addRow(QStringLiteral("单价高出上次采购价超过："), edComparePriceRise);
     form->addRow(QStringLiteral("最近参考价距今超过："), edCompareReferenceAge);
     connect(edComparePriceRise, &QDoubleSpinBox::valueChanged, this, [this] { m_localChanged = true; });
